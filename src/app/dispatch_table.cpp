@@ -1,0 +1,15 @@
+#include "app/dispatch_table.hpp"
+
+#include "app/main_menu.hpp"
+
+namespace corvamel {
+
+std::span<const MenuEntry> dispatch_table() {
+    // In the order the answers are tested; the first equal answer wins.
+    static constexpr MenuEntry table[] = {
+        {"7", [](Session& s) { confirm_exit(s.console); }},
+    };
+    return table;
+}
+
+}  // namespace corvamel

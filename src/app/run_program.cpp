@@ -1,0 +1,59 @@
+#include "app/run_program.hpp"
+
+#include "app/main_menu.hpp"
+#include "app/session.hpp"
+#include "console/command_interpreter.hpp"
+#include "console/console.hpp"
+#include "console/printer.hpp"
+#include "files/files.hpp"
+#include "passwords/random_generator.hpp"
+
+#include <cstdio>
+#include <new>
+#include <optional>
+
+namespace corvamel {
+
+int run_program(Backend& backend, const RunSettings& settings) {
+    Console console(backend);
+    Files files(settings.folder);
+    Printer printer(settings.printer_target);
+    CommandInterpreter commands(console, files);
+    RandomGenerator random;
+    Session session{console, files, printer, commands, random};
+
+    int exit_code = 0;
+    std::optional<FatalError> fatal;
+    try {
+        try {
+            start_up(session);
+        } catch (const std::bad_alloc&) {
+            throw FatalError("Out of memory");
+        }
+    } catch (const ProgramEnd& end) {
+        exit_code = end.exit_code;
+    } catch (const ProgramBreak&) {
+        console.report_break();
+        exit_code = 0;
+    } catch (const FatalError& error) {
+        fatal = error;
+        try {
+            console.report_fatal(error);
+        } catch (const FatalError&) {
+            // The key wait of the report met the end of the input.
+        } catch (const TerminalLost&) {
+        }
+        exit_code = 255;
+    } catch (const TerminalLost& lost) {
+        exit_code = lost.exit_code;
+    }
+    files.close_all_files();
+    printer.close();
+    backend.finish(console.screen());
+    if (fatal && settings.report_to_stderr)
+        std::fprintf(stderr, "corvamel: %s in module CORVAMEL at address %s\n", fatal->what(),
+                     fatal->location().c_str());
+    return exit_code;
+}
+
+}  // namespace corvamel

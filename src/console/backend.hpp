@@ -1,0 +1,61 @@
+// What the console needs from the world: a place to show the screen model,
+// a source of keys, and the clocks. Three implementations: the terminal
+// (what users run), the stream (scripts and pipes: keys from standard input,
+// screens as text on standard output) and the scripted one used by tests
+// (keys from a list, a fake clock).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "console/keys.hpp"
+#include "console/screen.hpp"
+
+namespace corvamel {
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    // Shows the model. `waiting` is true when the program is about to wait
+    // for the user (a read or a pause) and false while it works; a back end
+    // may skip working frames as long as a long job still shows progress.
+    virtual void present(const Screen& screen, bool waiting) = 0;
+
+    // The next key, or nullopt when `deadline` (monotonic seconds) passes
+    // first; no deadline waits for ever. When the input has ended, a wait
+    // with a deadline lasts until the deadline and a wait without one throws
+    // FatalError("Input past end of file").
+    virtual std::optional<Key> wait_key(std::optional<double> deadline) = 0;
+
+    // Drops every key typed but not yet read, and any half-received sequence.
+    virtual void flush_input() = 0;
+
+    // The bell for a refused key.
+    virtual void bell() = 0;
+
+    // Monotonic seconds, for pauses and elapsed times.
+    virtual double monotonic_seconds() = 0;
+    // Local time of day in seconds since midnight, to the hundredth.
+    virtual float time_of_day() = 0;
+
+    // True when output goes to a screen a person looks at (the fatal report
+    // then waits for a key).
+    virtual bool is_screen() const = 0;
+
+    // Running a child process. On a terminal, hand_over gives the child the
+    // real terminal (cooked mode, cursor shown) and returns true; take_back
+    // makes the terminal the program's again and returns the cursor position
+    // the child left, when the terminal answered. Without a terminal
+    // hand_over returns false and the caller feeds the child's output into
+    // the model itself.
+    virtual bool hand_over_terminal() { return false; }
+    virtual std::optional<std::pair<int, int>> take_back_terminal() { return std::nullopt; }
+
+    // The program ends: show the last screen if it changed and give the
+    // terminal back. Called once; harmless to call again.
+    virtual void finish(const Screen& screen) = 0;
+};
+
+}  // namespace corvamel

@@ -1,0 +1,94 @@
+// The text console services every screen is built from: writing at the
+// cursor, typed answers and single keys, pauses, soft keys and the key line,
+// and the ends of the program. The console keeps the model (screen.hpp) and
+// talks to the world only through a Backend, so every screen runs headless
+// in tests.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <source_location>
+#include <string>
+#include <string_view>
+
+#include "console/backend.hpp"
+#include "console/fatal.hpp"
+#include "console/keys.hpp"
+#include "console/screen.hpp"
+
+namespace corvamel {
+
+class Console {
+public:
+    explicit Console(Backend& backend);
+
+    // Screen output.
+    void clear_screen();
+    void move_to(int row, int column);  // "Illegal function call" outside the screen
+    void write_text(std::string_view text);
+    void write_line(std::string_view text = {});
+    void write_number(int value);    // a 16-bit integer's number text
+    void write_number(float value);  // a single-precision real's number text
+    void tab_to(int column);
+    void write_spaces(int count);
+    void set_colours(int foreground, int background);
+
+    // Keyboard.
+    std::string read_line();                 // the text form
+    std::int16_t read_line_number();         // the number form
+    std::string read_key();                  // one character; code 0 for a key without one
+    void pause(int seconds);
+    // True when a key (or a soft key's owed character) is waiting to be read.
+    bool key_waiting();
+
+    // Soft keys.
+    void define_soft_key(int key, std::string_view text);
+    void show_soft_keys(bool on);
+    bool soft_keys_shown() const { return key_line_on_; }
+
+    // Program end. Both unwind to main, which closes the files.
+    [[noreturn]] void end_program();
+    [[noreturn]] void fatal_error_stop(const std::string& message,
+                                       std::source_location where = std::source_location::current());
+    // Writes the report of a fatal stop and, on a screen, waits for a key.
+    // Called by main for every FatalError, wherever it was thrown.
+    void report_fatal(const FatalError& error);
+    // Writes the end of a Ctrl+C break ("Press any key...", one key).
+    void report_break();
+
+    // Clocks, through the back end.
+    float time_of_day() { return backend_.time_of_day(); }
+    double monotonic_seconds() { return backend_.monotonic_seconds(); }
+
+    // Shows what was drawn while working (a progress line during a long job).
+    void show_progress() { backend_.present(screen_, false); }
+
+    const Screen& screen() const { return screen_; }
+    Screen& screen() { return screen_; }
+    Backend& backend() { return backend_; }
+    Colours colours() const { return colours_; }
+
+    // Makes a line end at the cursor: next row, or a scroll on row 24.
+    void line_end();
+
+private:
+    void put_character(std::uint8_t ch);
+    void draw_key_line();
+    // Takes the next key: owed soft-key characters first, then the queue,
+    // then the back end (waiting for ever).
+    Key next_key();
+    // Waits for a key until the deadline; a key that arrives stays queued.
+    bool key_arrives_before(double deadline);
+    std::string edit_answer();  // steps 1-3 of read_line: returns the typed line
+
+    Backend& backend_;
+    Screen screen_;
+    Colours colours_{7, 0};
+    bool key_line_on_ = false;
+    std::array<std::string, 10> soft_keys_{};
+    std::deque<std::uint8_t> owed_;  // characters a soft key still has to deliver
+    std::deque<Key> queue_;          // keys taken from the back end but not yet read
+};
+
+}  // namespace corvamel

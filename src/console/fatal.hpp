@@ -1,0 +1,41 @@
+// The ways a run ends other than returning: every error the program does
+// not handle becomes a FatalError, thrown where it is found and caught once
+// in main, so that every open channel is closed by its destructor and the
+// terminal is given back on the way out.
+#pragma once
+
+#include <source_location>
+#include <stdexcept>
+#include <string>
+
+namespace corvamel {
+
+class FatalError : public std::runtime_error {
+public:
+    explicit FatalError(const std::string& message,
+                        std::source_location where = std::source_location::current())
+        : std::runtime_error(message), where_(where) {}
+
+    // "SSSS:LLLL": a code for the source file and the line, in hex.
+    std::string location() const;
+    const std::source_location& where() const { return where_; }
+
+private:
+    std::source_location where_;
+};
+
+// end_program and the exit confirmation.
+struct ProgramEnd {
+    int exit_code = 0;
+};
+
+// Ctrl+C at a typed answer: "*Break*" has been written.
+struct ProgramBreak {};
+
+// The terminal went away (hang-up, read error) or a signal asked us to stop:
+// close the files and leave with this code, writing nothing more.
+struct TerminalLost {
+    int exit_code = 129;
+};
+
+}  // namespace corvamel

@@ -1,0 +1,69 @@
+// The file layer: channels 1-255 over plain files in the current folder,
+// and the record operations every function reads and writes through.
+// Errors stop the program: each operation throws FatalError with the
+// message its failure calls for ("File not found", "Disk full", ...).
+//
+// Names are the written forms the program uses ("PassMast.arc",
+// "Passmast.arc", ...): a name is found by its exact form first, then by any
+// entry of the folder that matches it ignoring letter case.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvamel {
+
+class Channel;  // one open file; defined in files/channel.hpp
+
+class Files {
+public:
+    // `folder` is where the files live: the current folder in the program.
+    explicit Files(std::filesystem::path folder = ".");
+    ~Files();  // flushes and closes every channel
+    Files(const Files&) = delete;
+    Files& operator=(const Files&) = delete;
+
+    void open_for_reading(int channel, std::string_view name);
+    // Written as a whole: the file reaches its name complete when the
+    // channel is closed, or not at all.
+    void open_for_writing(int channel, std::string_view name);
+    void open_for_appending(int channel, std::string_view name);
+    void close_file(int channel);
+    void close_all_files();
+
+    bool end_of_file(int channel);
+    std::string read_record_line(int channel);
+    std::vector<std::string> read_fields(int channel, int count);
+    void write_quoted_fields(int channel, std::initializer_list<std::string_view> texts);
+    void append_line(int channel, std::string_view text);
+
+    std::int16_t count_records(std::string_view name);
+    void delete_file(std::string_view name);
+    void rename_file(std::string_view old_name, std::string_view new_name);
+    bool exists(std::string_view name) const;
+
+    // The rewrite of the master file by the sort and the clean-up:
+    // open_work_file empties a work file left over from an interrupted run
+    // and opens it for appending; replace_with_work_file closes it, syncs it
+    // and renames it over the master file in one step, keeping the master
+    // file's name on disk and its mode. A read-only master file stops with
+    // "Path/File access error" and is left as it was.
+    void open_work_file(int channel, std::string_view work_name);
+    void replace_with_work_file(int channel, std::string_view work_name, std::string_view master_name);
+
+    // The path of a name as it is (or would be created) on disk.
+    std::filesystem::path resolve(std::string_view name) const;
+    const std::filesystem::path& folder() const { return folder_; }
+
+private:
+    Channel& open_channel(int channel);
+    std::filesystem::path folder_;
+    std::vector<std::unique_ptr<Channel>> channels_;
+};
+
+}  // namespace corvamel
