@@ -1,0 +1,24 @@
+// Taking the answer out of a typed line, for the two forms of read_line.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace corvamel {
+
+// The text form: nullopt when the line holds something after the answer
+// (an unquoted comma, text behind a closing quote): "Redo from start".
+std::optional<std::string> parse_text_answer(std::string_view line);
+
+enum class NumberVerdict { accepted, redo, overflow };
+struct NumberAnswer {
+    NumberVerdict verdict = NumberVerdict::redo;
+    std::int16_t value = 0;
+};
+// The number form: blanks and tabs ignored; sign, digits, point, exponent
+// (E or D), &H and &O; rounded half to even; an empty line gives 0.
+NumberAnswer parse_number_answer(std::string_view line);
+
+}  // namespace corvamel

@@ -1,0 +1,17 @@
+// Code page 437: the glyph of every character code as UTF-8, and the way
+// back from a typed Unicode character. Code 0 shows as a blank; 1-31 and
+// 127 are the PC symbols (smiley ... down triangle, house).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace corvamel {
+
+std::string_view cp437_utf8(std::uint8_t code);
+char32_t cp437_unicode(std::uint8_t code);
+// The code whose glyph is this character, if any (ASCII maps to itself).
+std::optional<std::uint8_t> cp437_from_unicode(char32_t character);
+
+}  // namespace corvamel
