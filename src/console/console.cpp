@@ -170,6 +170,14 @@ bool Console::key_arrives_before(double deadline) {
     return false;
 }
 
+void Console::discard_key() {
+    if (!key_waiting()) return;
+    if (!owed_.empty())
+        owed_.clear();
+    else
+        queue_.pop_front();
+}
+
 bool Console::key_waiting() { return key_arrives_before(backend_.monotonic_seconds()); }
 
 std::string Console::read_key() {

@@ -82,7 +82,7 @@ TEST_F(MainMenuTest, StartUpPictureThenMenuThenExit) {
 }
 
 TEST_F(MainMenuTest, StartUpPauseLastsFourSecondsAndItsKeyIsDiscarded) {
-    backend.type_at(1.0, "x");
+    backend.type_at(1.0, "<f4>");  // a soft key: its whole text is dropped
     backend.type_at(10, "7<enter>n7<enter>Y");
     EXPECT_EQ(run(), 0);
     // The menu after the picture shows an empty answer: the x is gone.
