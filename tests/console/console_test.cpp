@@ -48,7 +48,7 @@ TEST_F(ConsoleTest, LineEndOnRow24ScrollsTheTextAreaButNotTheKeyLine) {
     EXPECT_EQ(row(24), "");
     EXPECT_EQ(row(1), "");
     EXPECT_EQ(cursor(), std::make_pair(24, 1));
-    EXPECT_EQ(row(25).substr(0, 36), "1       2       3       4Sort←  5");
+    EXPECT_EQ(row(25).substr(0, 35), "1       2       3       4Sort←  5");
 }
 
 TEST_F(ConsoleTest, TabToAndWriteSpaces) {
