@@ -132,7 +132,7 @@ TEST_P(FileFailures, StopWithTheirMessageAndChangeNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FileFailures, ::testing::ValuesIn(failure_cases()),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+                         [](const auto& param) { return "case" + std::to_string(param.index); });
 
 TEST(FileFailures, ReadOnlyIsTheModeEvenForRoot) {
     TempFolder folder;

@@ -66,7 +66,7 @@ TEST_P(ReadFields, OneAtATime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, ReadFields, ::testing::ValuesIn(field_cases()),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+                         [](const auto& param) { return "case" + std::to_string(param.index); });
 
 TEST(ReadFields, PairsAndAnOddFieldAsksPastTheEnd) {
     TempFolder folder;

@@ -77,7 +77,7 @@ TEST_P(RecordReading, LinesAndCountAgree) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, RecordReading, ::testing::ValuesIn(line_cases()),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+                         [](const auto& param) { return "case" + std::to_string(param.index); });
 
 TEST(RecordReading, EndOfFileStopsAtTheMark) {
     TempFolder folder;

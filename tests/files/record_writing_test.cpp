@@ -66,7 +66,7 @@ TEST_P(AppendPosition, NewLineLandsWhereReadersSeeIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, AppendPosition, ::testing::ValuesIn(append_cases()),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+                         [](const auto& param) { return "case" + std::to_string(param.index); });
 
 TEST(RecordWriting, AppendingCreatesAMissingFileWithMode0600) {
     TempFolder folder;
