@@ -56,12 +56,15 @@ TEST(DeletePersonalFile, YesWithoutAPersonalFileStopsAfterTheCopyReportedIt) {
 TEST(DeletePersonalFile, AFailedBackupCopyKeepsThePersonalFile) {
     ReminderSession s;
     s.put("PerPass.dat", pairs);
-    // A folder in the backup's place: the copy cannot replace it.
-    std::filesystem::create_directory(s.folder / "perpass.bak");
+    // A read-only backup from before: the copy may not replace it.
+    s.put("perpass.bak", "older pairs\r\n");
+    std::filesystem::permissions(s.folder / "perpass.bak", std::filesystem::perms::owner_read);
     s.backend.type("y");
     delete_personal_file(s.console, s.files, s.commands);
     EXPECT_EQ(s.get("PerPass.dat"), pairs);
-    EXPECT_TRUE(s.shown(20, at(10, "Proceedure Abortred")));
+    EXPECT_EQ(s.get("perpass.bak"), "older pairs\r\n");
+    // Written over the copy's report, which stays around it.
+    EXPECT_EQ(s.row(20).substr(9, 19), "Proceedure Abortred");
     EXPECT_FALSE(s.shown(20, at(10, "Personal Password file has been deleted")));
 }
 
