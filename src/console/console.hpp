@@ -62,7 +62,7 @@ public:
     double monotonic_seconds() { return backend_.monotonic_seconds(); }
 
     // Shows what was drawn while working (a progress line during a long job).
-    void show_progress() { backend_.present(screen_, false); }
+    void show_progress() { backend_.present(screen_, Backend::Moment::working); }
 
     const Screen& screen() const { return screen_; }
     Screen& screen() { return screen_; }
