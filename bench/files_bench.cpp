@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 
 #include "files/files.hpp"
@@ -20,9 +21,13 @@ void BM_count_records(benchmark::State& state) {
     folder.put_master(source);
     Files files(folder.path());
     std::int16_t count = 0;
-    for (auto _ : state) {
-        count = files.count_records("PassMast.arc");
-        benchmark::DoNotOptimize(count);
+    try {
+        for (auto _ : state) {
+            count = files.count_records("PassMast.arc");
+            benchmark::DoNotOptimize(count);
+        }
+    } catch (const std::exception& error) {
+        return state.SkipWithError(error.what());
     }
     state.counters["records"] = count;
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
@@ -35,14 +40,18 @@ void BM_read_record_line_pass(benchmark::State& state) {
     if (source.empty()) return state.SkipWithError(missing_fixture("big.arc").c_str());
     Files files(source.parent_path());
     std::int64_t lines = 0;
-    for (auto _ : state) {
-        lines = 0;
-        files.open_for_reading(1, source.filename().string());
-        while (!files.end_of_file(1)) {
-            benchmark::DoNotOptimize(files.read_record_line(1));
-            ++lines;
+    try {
+        for (auto _ : state) {
+            lines = 0;
+            files.open_for_reading(1, source.filename().string());
+            while (!files.end_of_file(1)) {
+                benchmark::DoNotOptimize(files.read_record_line(1));
+                ++lines;
+            }
+            files.close_all_files();
         }
-        files.close_all_files();
+    } catch (const std::exception& error) {
+        return state.SkipWithError(error.what());
     }
     state.counters["lines"] = static_cast<double>(lines);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
