@@ -41,9 +41,9 @@ test-sanitize:
 	  echo "Sanitizer reports:"; tail -n +1 $(SANITIZER_LOGS)/*; exit 1; \
 	fi; exit $$status
 
+# In-process benchmarks and whole-process comparisons; writes README's table.
 bench:
 	$(MAKE) build BUILD=build-bench CMAKE_FLAGS="-DCORVAMEL_BENCH=ON -DCMAKE_BUILD_TYPE=Release"
-	build-bench/bench/corvamel_bench
 	bash bench/compare.sh build-bench/corvamel
 
 # Builds only the fuzz targets (with clang) and runs each for FUZZ_SECONDS.
