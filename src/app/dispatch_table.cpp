@@ -2,6 +2,7 @@
 
 #include "app/main_menu.hpp"
 #include "passwords/passwords.hpp"
+#include "reminders/reminders.hpp"
 
 namespace corvamel {
 
@@ -12,6 +13,7 @@ std::span<const MenuEntry> dispatch_table() {
         {"2", [](Session& s) { suggest_random_password(s.console, s.files, s.random); }},
         {"3", [](Session& s) { list_passwords(s.console, s.files); }},
         {"4", [](Session& s) { add_passwords(s.console, s.files); }},
+        {"5", [](Session& s) { print_menu(s.console, s.files, s.printer, s.commands); }},
         {"7", [](Session& s) { confirm_exit(s.console); }},
     };
     return table;

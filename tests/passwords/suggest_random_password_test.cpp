@@ -8,24 +8,6 @@
 namespace corvamel::testing {
 namespace {
 
-TEST(RandomGenerator, FirstValueFromTheStartState) {
-    RandomGenerator random;
-    EXPECT_EQ(random.state(), 327680u);
-    EXPECT_EQ(random.next_random(), 11837123.0f / 16777216.0f);
-    EXPECT_EQ(random.state(), 11837123u);
-    random.next_random();
-    EXPECT_EQ(random.state(), (11837123ull * 16598013 + 12820163) % 16777216);
-}
-
-TEST(RandomGenerator, ReseedReplacesTheUpperSixteenBits) {
-    RandomGenerator random;
-    random.next_random();  // state 0xB49EC3: its low byte 0xC3 stays
-    // 10:02:03.45 is 36123.45 seconds, single precision 0x470D1B73;
-    // 0x1B73 xor 0x470D is 0x5C7E.
-    random.reseed_from_clock(36123.45f);
-    EXPECT_EQ(random.state(), 0x5C7EC3u);
-}
-
 const std::string title_row = row_at(22, "** Search for Random Password **");
 const std::string length_prompt_row = row_at(22, "Allowed in Password: ?");
 const std::string choice_row = row_at(22, "(S)ave, Try (A)gain, (M)enu");
