@@ -23,7 +23,7 @@ protected:
 };
 
 TEST_F(AddPasswords, EmptyMasterFileCountsFromZeroAndAppendsUpperCased) {
-    write_master("");
+    write_master_bytes("");
     console.show_soft_keys(true);
     run("NewPass1<enter>yend<enter>");
 
@@ -57,7 +57,7 @@ TEST_F(AddPasswords, NewPasswordIsTheLastLineAndTheCountGoesOn) {
 
 TEST_F(AddPasswords, DuplicateShowsTheAnswerAsTypedAndLeavesTheFile) {
     const std::string master = records({"ALPHA", "  BRAVO ", "CHARLIE"});
-    write_master(master);
+    write_master_bytes(master);
     run("bravo<enter>y<space>end<enter>");
 
     const Rows duplicate = screen_with(19, row_at(30, "Press Any Key To Retry"));
@@ -134,7 +134,7 @@ TEST_F(AddPasswords, FullMasterFileStopsWithOverflowBeforeWriting) {
     // 32,767 records is the most a 16-bit count can hold; a 32,768th line
     // would leave a master file that no function could count.
     const std::string master = records(numbered("P", 32767));
-    write_master(master);
+    write_master_bytes(master);
     try {
         run("another<enter>y");
         FAIL() << "no stop";

@@ -81,8 +81,8 @@ protected:
         std::ofstream out(folder_ / name, std::ios::binary);
         out << bytes;
     }
-    void write_master(const std::string& bytes) { write_file("PassMast.arc", bytes); }
-    void write_master(const std::vector<std::string>& lines) { write_master(records(lines)); }
+    void write_master_bytes(const std::string& bytes) { write_file("PassMast.arc", bytes); }
+    void write_master(const std::vector<std::string>& lines) { write_master_bytes(records(lines)); }
 
     std::string file_bytes(const std::string& name) const {
         std::ifstream in(folder_ / name, std::ios::binary);

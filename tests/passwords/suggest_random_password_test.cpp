@@ -106,7 +106,7 @@ TEST_F(SuggestRandomPassword, RunThatCannotSucceedIsNotStarted) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.master);
-        write_master(c.master);
+        write_master_bytes(c.master);
         const std::size_t from = screen_count();
         run(std::string(c.length) + "<enter>end<enter>");
         const std::size_t none = find_screen(11, row_at(22, "No Password(s) Found"), from);
@@ -115,7 +115,7 @@ TEST_F(SuggestRandomPassword, RunThatCannotSucceedIsNotStarted) {
         EXPECT_EQ(screen(none + 1)[6], length_prompt_row);
     }
     // A longer maximum then finds the password.
-    write_master(records({"ABCDEFGHIJ"}));
+    write_master_bytes(records({"ABCDEFGHIJ"}));
     run("5<enter>12<enter>m");
     EXPECT_EQ(offered(screen_with(12, choice_row)), "ABCDEFGHIJ");
 }
