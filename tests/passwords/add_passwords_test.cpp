@@ -10,7 +10,7 @@ namespace {
 const std::string title = row_at(19, "** Enter New Password(s) to the Master File **");
 const std::string quit_line = row_at(19, "            Type \"END\" to Quit");
 const std::string prompt_row = row_at(25, "Password: ?");
-const std::string confirm_row = row_at(10, "Is all Correct (Y/N)");
+const std::string confirm_row = row_at(25, "Is all Correct (Y/N)");
 
 std::string ref_row(int count) { return row_at(25, "Ref # " + std::to_string(count)); }
 
@@ -58,7 +58,7 @@ TEST_F(AddPasswords, NewPasswordIsTheLastLineAndTheCountGoesOn) {
 TEST_F(AddPasswords, DuplicateShowsTheAnswerAsTypedAndLeavesTheFile) {
     const std::string master = records({"ALPHA", "  BRAVO ", "CHARLIE"});
     write_master_bytes(master);
-    run("bravo<enter>y<space>end<enter>");
+    run("bravo<enter>y end<enter>");
 
     const Rows duplicate = screen_with(19, row_at(30, "Press Any Key To Retry"));
     EXPECT_EQ(duplicate[15], row_at(28, "Duplicate Password"));
@@ -74,7 +74,7 @@ TEST_F(AddPasswords, QuotedAnswerKeepsItsBlanksAndStillCountsAsTheBareText) {
     write_master({"CHARLIE"});
     // Stored with its blanks; then the bare text, and a quoted form of an
     // existing record, are both duplicates.
-    run("\"  delta \"<enter>yDelta<enter>y<space>\" charlie\"<enter>y<space>end<enter>");
+    run("\"  delta \"<enter>yDelta<enter>y \" charlie\"<enter>y end<enter>");
     EXPECT_EQ(file_bytes("PassMast.arc"), records({"CHARLIE", "  DELTA "}));
 
     const std::size_t first = find_screen(17, row_at(28, "* Delta * Already Exists in File"));

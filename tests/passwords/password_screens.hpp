@@ -101,6 +101,11 @@ protected:
         return rows;
     }
     Rows last_screen() const { return screen(screen_count() - 1); }
+    bool has_screen(int row, const std::string& text) const {
+        for (std::size_t i = 0; i < screen_count(); ++i)
+            if (screen(i)[static_cast<std::size_t>(row - 1)] == text) return true;
+        return false;
+    }
     // The first screen at or after `from` whose row `row` reads `text`.
     std::size_t find_screen(int row, const std::string& text, std::size_t from = 0) const {
         for (std::size_t i = from; i < screen_count(); ++i)

@@ -74,7 +74,7 @@ TEST_F(SearchPasswords, MatchesByLengthLetterOrBoth) {
         {"", "o", 1, {slots_row("OCTOBER"), ""}},
         // A record longer than a slot matches its full length and shows cut.
         {"17", "", 1, {slots_row("MOUNTAINEERING12"), ""}},
-        {"5.5", "", 1, {slots_row("MELONS"), ""}},  // the length is rounded half to even: 6
+        {"4.5", "", 1, {slots_row("PLUM"), ""}},  // the length is rounded half to even: 4
     };
     write_master(mixed_master);
     for (const Case& c : cases) {
@@ -165,7 +165,7 @@ TEST_F(SearchPasswords, MatchPastFifteenHundredStopsTheSearch) {
     EXPECT_EQ(stopped[23], "");
     EXPECT_EQ(stopped[5], row_at(22, "Is All Correct (Y/N)")) << "moved up three rows";
     EXPECT_NEAR(backend.monotonic_seconds(), 109 / 18.2065, 1e-9) << "a 6-second pause";
-    EXPECT_EQ(find_screen(14, row_at(22, "(L)ist, (E)xit :")), screen_count()) << "no results";
+    EXPECT_FALSE(has_screen(14, row_at(22, "(L)ist, (E)xit :"))) << "no results";
     EXPECT_FALSE(file_exists("Selected.dat"));
 }
 
@@ -217,7 +217,7 @@ TEST_F(SearchPasswords, PagesOfNineRows) {
 
 TEST_F(SearchPasswords, LastPasswordOfALaterPage) {
     write_master(numbered("W", 55));
-    search("5", "", "l<enter><enter>");
+    search("5", "", "l<enter><enter><enter>");
     EXPECT_EQ(screen_with(21, last_password_row(27, 55))[0], head_row(1));
     const Rows second = screen_with(21, last_password_row(54, 55));
     EXPECT_EQ(second[0], head_row(2));

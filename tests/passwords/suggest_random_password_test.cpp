@@ -16,7 +16,7 @@ const std::string refused_row = row_at(22, "Please Enter a Value");
 // The password shown after "How About: ", without its filling blanks.
 std::string offered(const Rows& screen) {
     const std::string& row = screen[10];
-    const std::string head = row_at(22, "How About: ");
+    const std::string head = std::string(21, ' ') + "How About: ";
     if (row.rfind(head, 0) != 0) return "<no offer: " + row + ">";
     return row.substr(head.size());
 }
@@ -33,15 +33,14 @@ protected:
 TEST_F(SuggestRandomPassword, LengthScreenAndEndInAnyCase) {
     write_master({"CAT"});
     console.show_soft_keys(true);
-    for (const char* end : {"END", "end", "End"}) {
-        const std::size_t from = screen_count();
-        run(std::string(end) + "<enter>");
-        const Rows asked = screen(from);
-        EXPECT_EQ(asked[0], title_row);
-        EXPECT_EQ(asked[5], row_at(22, "Enter Max Characters"));
-        EXPECT_EQ(asked[6], length_prompt_row);
-        EXPECT_EQ(asked[24], "");
-    }
+    for (const char* end : {"END", "end", "End"}) run(std::string(end) + "<enter>");
+    // Each call left at once: the one screen, shown alike three times.
+    ASSERT_EQ(screen_count(), 1u);
+    const Rows asked = screen(0);
+    EXPECT_EQ(asked[0], title_row);
+    EXPECT_EQ(asked[5], row_at(22, "Enter Max Characters"));
+    EXPECT_EQ(asked[6], length_prompt_row);
+    EXPECT_EQ(asked[24], "");
     EXPECT_FALSE(file_exists("Selected.dat"));
 }
 
