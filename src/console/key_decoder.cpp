@@ -392,11 +392,15 @@ void KeyDecoder::timeout(double now) {
 void KeyDecoder::end_of_input() { abandon_sequence(); }
 
 void KeyDecoder::reset() {
+    drop_pending();
+    keys_.clear();
+}
+
+void KeyDecoder::drop_pending() {
     state_ = State::ground;
     sequence_.clear();
     sequence_overflow_ = false;
     after_cr_ = false;
-    keys_.clear();
 }
 
 std::optional<Key> KeyDecoder::next_key() {

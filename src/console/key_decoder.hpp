@@ -53,6 +53,9 @@ public:
     void end_of_input();
     // Drops every decoded key and any half-received sequence.
     void reset();
+    // Drops only a half-received sequence (its rest went elsewhere, such as
+    // to a child process that had the terminal); decoded keys stay.
+    void drop_pending();
 
     bool has_key() const { return !keys_.empty(); }
     std::optional<Key> next_key();
