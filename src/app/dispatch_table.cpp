@@ -1,12 +1,14 @@
 #include "app/dispatch_table.hpp"
 
 #include "app/main_menu.hpp"
+#include "reminders/reminders.hpp"
 
 namespace corvamel {
 
 std::span<const MenuEntry> dispatch_table() {
     // In the order the answers are tested; the first equal answer wins.
     static constexpr MenuEntry table[] = {
+        {"5", [](Session& s) { print_menu(s.console, s.files, s.printer, s.commands); }},
         {"7", [](Session& s) { confirm_exit(s.console); }},
     };
     return table;
