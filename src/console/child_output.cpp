@@ -80,14 +80,11 @@ void ChildOutput::finish_character(char32_t character) {
 }
 
 void ChildOutput::put(std::uint8_t code) {
+    // Column 81 is the console's own "wrap before the next character".
     Screen& screen = console_.screen();
-    if (wrap_pending_) {
-        new_line();
-        wrap_pending_ = false;
-    }
+    if (screen.cursor_column > screen_columns) new_line();
     screen.at(screen.cursor_row, screen.cursor_column) = Cell{code, console_.colours()};
-    if (screen.cursor_column < screen_columns) ++screen.cursor_column;
-    else wrap_pending_ = true;
+    ++screen.cursor_column;
 }
 
 void ChildOutput::control(std::uint8_t b) {
@@ -95,18 +92,15 @@ void ChildOutput::control(std::uint8_t b) {
     switch (b) {
     case '\r':
         screen.cursor_column = 1;
-        wrap_pending_ = false;
         break;
     case '\n':
         new_line();
-        wrap_pending_ = false;
         break;
     case '\b':
-        if (screen.cursor_column > 1) --screen.cursor_column;
-        wrap_pending_ = false;
+        screen.cursor_column = std::max(1, std::min(screen.cursor_column, screen_columns) - 1);
         break;
     case '\t':
-        if (!wrap_pending_)
+        if (screen.cursor_column <= screen_columns)
             screen.cursor_column = std::min(screen_columns, (screen.cursor_column - 1) / 8 * 8 + 9);
         break;
     case 0x1B:
@@ -118,16 +112,9 @@ void ChildOutput::control(std::uint8_t b) {
 }
 
 void ChildOutput::new_line() {
-    // As a line end of the console, except that a cursor on row 25 (key
-    // line off) also comes back into the text area.
-    Screen& screen = console_.screen();
-    if (screen.cursor_row >= text_rows) {
-        screen.scroll_text_area(console_.colours());
-        screen.cursor_row = text_rows;
-    } else {
-        ++screen.cursor_row;
-    }
-    screen.cursor_column = 1;
+    // A line end of the console; from row 25 (key line off) it also comes
+    // back into the text area.
+    console_.line_end();
 }
 
 }  // namespace corvamel

@@ -33,7 +33,6 @@ private:
 
     Console& console_;
     Escape escape_ = Escape::none;
-    bool wrap_pending_ = false;
     char32_t partial_ = 0;  // the UTF-8 character being assembled
     int needed_ = 0;        // continuation bytes it still needs
     int length_ = 0;        // its full length in bytes
