@@ -28,9 +28,9 @@ test: build
 test-sanitize:
 	$(MAKE) test BUILD=build-sanitize CMAKE_FLAGS="-DCORVAMEL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
 
+# In-process benchmarks and whole-process comparisons; writes README's table.
 bench:
 	$(MAKE) build BUILD=build-bench CMAKE_FLAGS="-DCORVAMEL_BENCH=ON -DCMAKE_BUILD_TYPE=Release"
-	build-bench/bench/corvamel_bench
 	bash bench/compare.sh build-bench/corvamel
 
 fuzz:

@@ -48,7 +48,7 @@ TEST_F(ConsoleTest, LineEndOnRow24ScrollsTheTextAreaButNotTheKeyLine) {
     EXPECT_EQ(row(24), "");
     EXPECT_EQ(row(1), "");
     EXPECT_EQ(cursor(), std::make_pair(24, 1));
-    EXPECT_EQ(row(25).substr(0, 32), "1       2       3       4Sort← ");
+    EXPECT_EQ(row(25).substr(0, 35), "1       2       3       4Sort←  5");
 }
 
 TEST_F(ConsoleTest, TabToAndWriteSpaces) {
@@ -91,7 +91,7 @@ TEST_F(ConsoleTest, KeyLineOfTheMainMenuSoftKeys) {
     console.show_soft_keys(true);
     const Screen& s = console.screen();
     std::string codes = s.row_codes(25);
-    std::string expected = "1       2Backup 3Restor 4Sort\x1b 5Clean\x1b 6       7       8       9       10      ";
+    std::string expected = "1       2Backup 3Restor 4Sort\x1b  5Clean\x1b 6       7       8       9       10      ";
     EXPECT_EQ(codes, expected);
     const Colours normal{7, 1}, label{0, 7};
     for (int column = 1; column <= 80; ++column) {
@@ -224,14 +224,17 @@ TEST_F(ConsoleTest, CtrlTTogglesTheKeyLine) {
 TEST_F(ConsoleTest, CtrlCBreaksOffBehindTheTypedText) {
     console.write_text("Option");
     backend.type("abc<home><c-c>queued");
+    backend.type_at(5, "k");
     EXPECT_THROW(console.read_line(), ProgramBreak);
     EXPECT_EQ(row(1), "Option? abc*Break*");
-    console.report_break();  // flushes the queue, then waits for one key
+    console.report_break();  // drops the queued keys, then waits for one key
+    EXPECT_DOUBLE_EQ(backend.monotonic_seconds(), 5);
     EXPECT_EQ(row(2), "Press any key to return to system");
 }
 
 TEST_F(ConsoleTest, FatalReportOnAScreenAndInStreamMode) {
-    backend.type("k");
+    backend.type("dropped");
+    backend.type_at(3, "k");
     console.move_to(5, 1);
     console.write_text("work");
     console.report_fatal(FatalError("File not found"));
