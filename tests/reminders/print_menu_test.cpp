@@ -98,6 +98,7 @@ TEST_F(PrintMenu, ShowsTheSelectionWithoutQuotesAndBlanks) {
              Case{"\"first\"\r\n\"second\"\r\n", "second"},  // the last line counts
              Case{"\"a,b\"\r\n", "a,b"},
              Case{"\"ab\"cd\"\r\n", "ab\"cd"},
+             Case{"X\r\n", "X"},  // one character: kept, not lost
          }) {
         ReminderSession fresh;
         fresh.put("Selected.dat", c.selected_dat);
