@@ -65,7 +65,8 @@ TEST_F(PrintMenu, IntroductionThenTheMenuWithTheSelection) {
               }));
     EXPECT_EQ(screens[1], menu_screen("TIGER7"));
     // The trailing blanks the texts carry are written too.
-    EXPECT_EQ(s.console.screen().row_codes(6).substr(16, 45), "1.  Print 1 reminder sheet that contains all ");
+    EXPECT_EQ(s.console.screen().row_codes(6).substr(16, 45),
+              "1.  Print 1 reminder sheet that contains all ");
 }
 
 TEST_F(PrintMenu, AnyKeyButCLeavesWithoutReadingTheSelection) {

@@ -64,8 +64,8 @@ struct ReminderSession {
     void put(const std::string& name, const std::string& bytes) { write_bytes(folder / name, bytes); }
     std::string get(const std::string& name) const { return read_bytes(folder / name); }
     bool has(const std::string& name) const { return std::filesystem::exists(folder / name); }
+    // Everything the printer was sent; empty when it never was.
     std::string printed() const { return read_bytes(temp.path / "printer.out"); }
-    bool printed_anything() const { return std::filesystem::exists(temp.path / "printer.out"); }
     unsigned mode(const std::string& name) const {
         struct stat st {};
         if (stat((folder / name).c_str(), &st) != 0) return 0;
