@@ -9,7 +9,7 @@
 namespace corvamel {
 namespace {
 
-using testing::ReminderSession;
+using reminders_test::ReminderSession;
 
 const std::string pairs = "\"Tiger7\",\"Home Mail\"\r\n\"OAK12\",\"Bank\"\r\n";
 

@@ -7,8 +7,8 @@
 namespace corvamel {
 namespace {
 
-using testing::fixture;
-using testing::ReminderSession;
+using reminders_test::fixture;
+using reminders_test::ReminderSession;
 
 struct SheetCase {
     const char* name;  // fixture pair: NAME.dat is the personal file, NAME.prn the printed bytes

@@ -7,7 +7,7 @@
 namespace corvamel {
 namespace {
 
-using testing::ReminderSession;
+using reminders_test::ReminderSession;
 
 struct PrintMenu : ::testing::Test {
     ReminderSession s;

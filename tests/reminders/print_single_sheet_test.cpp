@@ -8,8 +8,8 @@
 namespace corvamel {
 namespace {
 
-using testing::fixture;
-using testing::ReminderSession;
+using reminders_test::fixture;
+using reminders_test::ReminderSession;
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
     text.replace(text.find(from), from.size(), to);

@@ -21,7 +21,7 @@
 #include "console/scripted_backend.hpp"
 #include "files/files.hpp"
 
-namespace corvamel::testing {
+namespace corvamel::reminders_test {
 
 inline std::string read_bytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -110,4 +110,4 @@ struct ReminderSession {
     }
 };
 
-}  // namespace corvamel::testing
+}  // namespace corvamel::reminders_test
