@@ -125,6 +125,33 @@ for signal in TERM HUP; do
     wait_exit $((128 + $(kill -l "$signal")))
 done
 
+# ---- the terminal goes away: the program ends at once, it does not spin ------
+start hangup 25
+t send-keys -t hangup q
+wait_for "$menu_prompt"
+pid=$(program_pid)
+t kill-session -t hangup
+for _ in $(seq 100); do kill -0 "$pid" 2> /dev/null || break; sleep 0.05; done
+! kill -0 "$pid" 2> /dev/null || fail "the program outlived its terminal"
+pane=
+
+# ---- stopped and continued: the terminal is given back meanwhile ---------------
+start suspend 25
+t send-keys -t suspend q
+wait_for "$menu_prompt"
+pid=$(program_pid)
+kill -TSTP "$pid"
+for _ in $(seq 100); do [ "$(show '#{alternate_on}')" = 0 ] && break; sleep 0.05; done
+[ "$(show '#{alternate_on} #{cursor_flag}')" = "0 1" ] || fail "a stopped program keeps the terminal"
+kill -CONT "$pid"
+wait_for "$menu_prompt"
+[ "$(show '#{alternate_on}')" = 1 ] || fail "not back on the alternate screen after SIGCONT"
+[ "$(row 25)" = "$key_line" ] || fail "not repainted after SIGCONT"
+t send-keys -t suspend 7 Enter
+wait_for 'Are You Sure'
+t send-keys -t suspend y
+wait_exit 0
+
 # ---- a window too small, then enlarged: keys typed meanwhile stay queued --------
 start small 25
 t send-keys -t small q
