@@ -168,27 +168,56 @@ class Bench:
 
     # ---- the figures
 
-    def wc_rate(self):
-        if not hasattr(self, "_wc_rate"):
-            big = self.fixtures / "big.arc"
-            t = self.single(f"wc -l {shlex.quote(str(big))} > /dev/null")
-            self._wc_rate = big.stat().st_size / t
-        return self._wc_rate
+    def wc_rate(self, fixture_name):
+        """Bytes per second of `wc -l` on a fixture, as a whole process."""
+        cache = self.__dict__.setdefault("_wc_rates", {})
+        if fixture_name not in cache:
+            path = self.fixtures / fixture_name
+            t = self.single(f"wc -l {shlex.quote(str(path))} > {shlex.quote(str(self.work / 'wc.txt'))}")
+            cache[fixture_name] = path.stat().st_size / t
+        return cache[fixture_name]
 
-    def row_reader(self, bench_name, figure):
+    def row_reader(self, bench_name, fixture_name, figure):
         goal = "at least 0.25x"
         b = self.benchmark(bench_name)
         if not b:
             return not_measured(figure, goal, f"no benchmark {bench_name}")
+        lines = (self.fixtures / fixture_name).read_bytes().count(b"\n")
+        counted = int(b.get("records", b.get("lines", -1)))
+        if counted != lines:
+            return wrong(figure, goal, f"{counted} lines read, wc -l counts {lines}")
         ours = b["bytes_per_second"]
-        base = self.wc_rate()
+        base = self.wc_rate(fixture_name)
         ratio = ours / base
-        return Row(figure, fmt_rate(ours), fmt_rate(base) + " (wc -l, 100 MB file)", f"{ratio:.2f}x",
+        return Row(figure, fmt_rate(ours), fmt_rate(base) + " (wc -l, whole process)", f"{ratio:.2f}x",
                    goal, "yes" if ratio >= 0.25 else "no")
+
+    def row_reader_memory(self):
+        figure = "peak memory growth of a read_record_line pass, 100 MB file"
+        goal = "one line and the channel buffer (under 1 MiB)"
+        b = self.benchmark("BM_read_record_line_pass/big")
+        if not b or "peak_growth_kib" not in b:
+            return not_measured(figure, goal, "no peak_growth_kib from BM_read_record_line_pass/big")
+        growth = int(b["peak_growth_kib"])
+        size = (self.fixtures / "big.arc").stat().st_size // 1024
+        return Row(figure, fmt_kib(growth), f"{fmt_kib(size)} (file size)", "-", goal,
+                   "yes" if growth < 1024 else "no")
+
+    def row_in_process(self, bench_name, figure):
+        """A menu function driven headless, beside grep -c on the same file as a whole process."""
+        goal = "under 5 ms"
+        b = self.benchmark(bench_name)
+        if not b:
+            return not_measured(figure, goal, f"no benchmark {bench_name}")
+        ours = self.seconds(b)
+        path = self.fixtures / "random.arc"
+        base = self.single(f"grep -c '' {shlex.quote(str(path))} > {shlex.quote(str(self.work / 'grep.txt'))}")
+        return Row(figure, fmt_time(ours) + " (in process)", fmt_time(base) + " (grep -c, whole process)",
+                   f"{ours / base:.2f}x", goal, "yes" if ours < 5e-3 else "no")
 
     def row_search(self):
         figure = "search scan, length 6 and a letter, 32,767 records"
-        goal = "at most 0.5x"
+        goal = "at most 0.5x, under 5 ms"
         folder = self.folder("search", "random.arc")
         keys = self.keys_file("search", " 1\r6\rA\rye7\ry")
         rc, text = self.run_once(folder, keys)
@@ -210,7 +239,7 @@ class Bench:
         ours = self.seconds(b)
         ratio = ours / base
         return Row(figure, fmt_time(ours) + " (in process)", fmt_time(base) + " (grep -xc)",
-                   f"{ratio:.2f}x", goal, "yes" if ratio <= 0.5 else "no",
+                   f"{ratio:.2f}x", goal, "yes" if ratio <= 0.5 and ours < 5e-3 else "no",
                    f"{found} matches; whole process {fmt_time(whole)}")
 
     def row_sort_phase(self, kind, label, goal_ratio):
@@ -367,9 +396,16 @@ class Bench:
     def rows(self):
         self.load_benchmarks()
         steps = [
-            lambda: self.row_reader("BM_read_record_line_pass", "read_record_line pass, 100 MB file"),
-            lambda: self.row_reader("BM_count_records", "count_records, 32,767 records"),
+            lambda: self.row_reader("BM_count_records/master", "random.arc", "count_records, 32,767 lines"),
+            lambda: self.row_reader("BM_read_record_line_pass/master", "random.arc",
+                                    "read_record_line pass, 32,767 lines"),
+            lambda: self.row_reader("BM_read_record_line_pass/big", "big.arc",
+                                    "read_record_line pass, 100 MB file"),
+            self.row_reader_memory,
             self.row_search,
+            lambda: self.row_in_process("BM_list_page", "listing: count and first page, 32,767 records"),
+            lambda: self.row_in_process("BM_add_password", "add one password: count, duplicate scan, append, "
+                                        "32,766 records"),
             lambda: self.row_sort_phase("random", "32,767 random records", 2),
             lambda: self.row_sort_phase("batches", "sorted batches of 256", 6),
             self.row_whole_sort,
