@@ -32,6 +32,7 @@ start() {
     cat > "$work/$1/run.sh" << EOS
 cd "$work/$1" || exit 1
 stty -g > before
+ulimit -c 0
 "$CORVAMEL" 2> errors.txt
 echo \$? > rc.tmp
 stty -g > after
@@ -116,8 +117,9 @@ sleep 0.5  # keys within the report's short delay are flushed, as they should be
 t send-keys -t break z
 wait_exit 0
 
-# ---- stop signals -------------------------------------------------------------
-for signal in TERM HUP; do
+# ---- signals: the stop signals end the program through its normal way out;
+# SIGINT from kill and a crash give the terminal back from the handler ----------
+for signal in TERM HUP QUIT INT SEGV; do
     start "signal-$signal" 25
     t send-keys -t "$pane" q
     wait_for "$menu_prompt"
