@@ -9,7 +9,7 @@
 namespace corvamel {
 namespace {
 
-using testing::ReminderSession;
+using reminders_test::ReminderSession;
 
 const std::string pairs = "\"Tiger7\",\"Home Mail\"\r\n\"OAK12\",\"Bank\"\r\n";
 
@@ -27,7 +27,7 @@ TEST(DeletePersonalFile, YesBacksUpDeletesAndTheListThenFindsNoFile) {
     EXPECT_FALSE(s.has("PerPass.dat"));
     EXPECT_TRUE(s.shown(18, at(10, "This will erase all of the passwords in")));
     EXPECT_TRUE(s.shown(20, at(10, "Personal Password file has been deleted")));
-    EXPECT_FALSE(s.printed_anything() && !s.printed().empty());
+    EXPECT_EQ(s.printed(), "");
 }
 
 TEST(DeletePersonalFile, TheMessageIsErasedAfterItsPause) {

@@ -7,8 +7,8 @@
 namespace corvamel {
 namespace {
 
-using testing::fixture;
-using testing::ReminderSession;
+using reminders_test::fixture;
+using reminders_test::ReminderSession;
 
 struct SheetCase {
     const char* name;  // fixture pair: NAME.dat is the personal file, NAME.prn the printed bytes
@@ -39,18 +39,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(AllPairsSheetFaults, MissingPersonalFileStopsBeforeAnythingIsShownOrPrinted) {
     ReminderSession s;
-    EXPECT_EQ(ReminderSession::fatal_message([&] { print_all_personal_passwords(s.console, s.files, s.printer); }),
-              "File not found");
+    const auto print_all = [&] { print_all_personal_passwords(s.console, s.files, s.printer); };
+    EXPECT_EQ(ReminderSession::fatal_message(print_all), "File not found");
     EXPECT_EQ(s.row(21), "");
     EXPECT_EQ(s.row(22), "");
-    EXPECT_FALSE(s.printed_anything() && !s.printed().empty());
+    EXPECT_EQ(s.printed(), "");
 }
 
 TEST(AllPairsSheetFaults, OddNumberOfFieldsReadsPastTheEnd) {
     ReminderSession s;
     s.put("PerPass.dat", "\"one\",\"First\"\r\n\"two\"\r\n");
-    EXPECT_EQ(ReminderSession::fatal_message([&] { print_all_personal_passwords(s.console, s.files, s.printer); }),
-              "Input past end of file");
+    const auto print_all = [&] { print_all_personal_passwords(s.console, s.files, s.printer); };
+    EXPECT_EQ(ReminderSession::fatal_message(print_all), "Input past end of file");
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 namespace corvamel {
 namespace {
 
-using testing::ReminderSession;
+using reminders_test::ReminderSession;
 
 struct PrintMenu : ::testing::Test {
     ReminderSession s;
@@ -65,7 +65,8 @@ TEST_F(PrintMenu, IntroductionThenTheMenuWithTheSelection) {
               }));
     EXPECT_EQ(screens[1], menu_screen("TIGER7"));
     // The trailing blanks the texts carry are written too.
-    EXPECT_EQ(s.console.screen().row_codes(6).substr(16, 45), "1.  Print 1 reminder sheet that contains all ");
+    EXPECT_EQ(s.console.screen().row_codes(6).substr(16, 45),
+              "1.  Print 1 reminder sheet that contains all ");
 }
 
 TEST_F(PrintMenu, AnyKeyButCLeavesWithoutReadingTheSelection) {
@@ -98,6 +99,7 @@ TEST_F(PrintMenu, ShowsTheSelectionWithoutQuotesAndBlanks) {
              Case{"\"first\"\r\n\"second\"\r\n", "second"},  // the last line counts
              Case{"\"a,b\"\r\n", "a,b"},
              Case{"\"ab\"cd\"\r\n", "ab\"cd"},
+             Case{"X\r\n", "X"},  // one character: kept, not lost
          }) {
         ReminderSession fresh;
         fresh.put("Selected.dat", c.selected_dat);

@@ -17,9 +17,10 @@ printf '"Tiger7"\r\n' > Selected.dat
 printf '"old","Kept"\r\n' > PerPass.dat
 chmod 600 PerPass.dat
 
-# Main menu 5; continue; option 2: correct, add, the name, all correct,
+# A key for the start-up picture (a space, harmless if it is not taken); main
+# menu 5; continue; option 2: correct, add, the name, all correct,
 # print; option 1; option 3 and yes; option 4; exit and yes.
-printf '5\rc2yyHome Mail\ryp13y47\ry' > keys
+printf ' 5\rc2yyHome Mail\ryp13y47\ry' > keys
 CORVAMEL_PRINTER="$work/printer.out" "$CORVAMEL" < keys > screens.txt 2> errors.txt
 rc=$?
 [ "$rc" -eq 0 ] || { cat errors.txt; tail -30 screens.txt; fail "exit code $rc"; }
@@ -36,7 +37,7 @@ grep -q 'Personal Password file has been deleted' screens.txt || fail "no deleti
 grep -q '(P)rint, (E)xit' screens.txt || fail "no print question"
 
 # A new personal file is private too.
-printf '5\rc2yyBank\rye47\ry' > keys
+printf ' 5\rc2yyBank\rye47\ry' > keys
 CORVAMEL_PRINTER="$work/printer.out" "$CORVAMEL" < keys > screens.txt 2> errors.txt || fail "second run"
 printf '"Tiger7","Bank"\r\n' > expected.dat
 cmp expected.dat PerPass.dat || fail "the new personal file"

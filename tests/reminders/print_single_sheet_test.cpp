@@ -8,8 +8,8 @@
 namespace corvamel {
 namespace {
 
-using testing::fixture;
-using testing::ReminderSession;
+using reminders_test::fixture;
+using reminders_test::ReminderSession;
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
     text.replace(text.find(from), from.size(), to);
@@ -101,7 +101,7 @@ TEST_F(SingleSheet, AnyOtherKeyAtIsAllCorrectWritesNoRecord) {
     s.put("PerPass.dat", "\"old\",\"Kept\"\r\n");
     run("yyName<enter>xe");
     EXPECT_EQ(s.get("PerPass.dat"), "\"old\",\"Kept\"\r\n");
-    EXPECT_FALSE(s.printed_anything() && !s.printed().empty());
+    EXPECT_EQ(s.printed(), "");
 }
 
 TEST_F(SingleSheet, NameInQuotesWithACommaIsStoredAndReadBackWhole) {
@@ -109,7 +109,8 @@ TEST_F(SingleSheet, NameInQuotesWithACommaIsStoredAndReadBackWhole) {
     run("yy\"Smith, Jones\"<enter>ye");
     EXPECT_EQ(s.get("PerPass.dat"), "\"Tiger7\",\"Smith, Jones\"\r\n");
     print_all_personal_passwords(s.console, s.files, s.printer);
-    EXPECT_NE(s.printed().find("    *                   TIGER7       For         SMITH, JONES"), std::string::npos);
+    const std::string entry = "    *                   TIGER7       For         SMITH, JONES";
+    EXPECT_NE(s.printed().find(entry), std::string::npos);
 }
 
 class EndAtAssociate : public SingleSheet, public ::testing::WithParamInterface<const char*> {};
@@ -118,7 +119,7 @@ TEST_P(EndAtAssociate, ReturnsWithoutPrintingOrWriting) {
     s.select("Tiger7");
     run(std::string("yn") + GetParam() + "<enter>");
     EXPECT_FALSE(back_to_main_menu);
-    EXPECT_FALSE(s.printed_anything() && !s.printed().empty());
+    EXPECT_EQ(s.printed(), "");
     EXPECT_FALSE(s.has("PerPass.dat"));
     EXPECT_FALSE(s.shown(10, at(20, "(P)rint, (E)xit")));
 }
@@ -139,7 +140,7 @@ TEST_F(SingleSheet, NoAtTheConfirmationAsksForTheMainMenu) {
     EXPECT_EQ(s.row(8), at(20, "You must first select a password using"));
     EXPECT_EQ(s.row(9), at(20, "Main Menu options (1-3), Press any key"));
     EXPECT_EQ(s.row(10), at(29, "for Main Menu Now"));
-    EXPECT_FALSE(s.printed_anything() && !s.printed().empty());
+    EXPECT_EQ(s.printed(), "");
 }
 
 TEST_F(SingleSheet, WrongKeyAtThePrintQuestionIsAnsweredAndErased) {

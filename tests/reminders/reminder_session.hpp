@@ -21,7 +21,7 @@
 #include "console/scripted_backend.hpp"
 #include "files/files.hpp"
 
-namespace corvamel::testing {
+namespace corvamel::reminders_test {
 
 inline std::string read_bytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -64,8 +64,8 @@ struct ReminderSession {
     void put(const std::string& name, const std::string& bytes) { write_bytes(folder / name, bytes); }
     std::string get(const std::string& name) const { return read_bytes(folder / name); }
     bool has(const std::string& name) const { return std::filesystem::exists(folder / name); }
+    // Everything the printer was sent; empty when it never was.
     std::string printed() const { return read_bytes(temp.path / "printer.out"); }
-    bool printed_anything() const { return std::filesystem::exists(temp.path / "printer.out"); }
     unsigned mode(const std::string& name) const {
         struct stat st {};
         if (stat((folder / name).c_str(), &st) != 0) return 0;
@@ -110,4 +110,4 @@ struct ReminderSession {
     }
 };
 
-}  // namespace corvamel::testing
+}  // namespace corvamel::reminders_test
