@@ -1,9 +1,8 @@
-// The password functions on the largest master file, driven headless on the
-// scripted back end (its fake clock makes the pauses free). Each figure is
-// one answer's response: a search (count and scan, length 6 and letter A),
-// the first page of the listing (count and 33 records), and an add (count
-// and the duplicate test over every record, with or without the append).
-// bench/compare.sh sets the search against grep -xc on the same file.
+// The finding functions on the largest master file (32,767 random records),
+// driven headless through the scripted back end, whose fake clock makes the
+// pauses free: each iteration is one whole call from the menu answer to the
+// return, counting pass included. bench/compare.sh sets the search beside
+// `grep -xc` on the same file as a whole process.
 #include <benchmark/benchmark.h>
 
 #include <exception>
@@ -11,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 #include "console/console.hpp"
 #include "console/scripted_backend.hpp"
@@ -21,75 +21,74 @@
 namespace corvamel::bench {
 namespace {
 
-template <typename Run>
-void drive(benchmark::State& state, const std::string& fixture_name, const std::string& keys, Run run) {
-    const auto source = fixture(fixture_name);
-    if (source.empty()) return state.SkipWithError(missing_fixture(fixture_name).c_str());
-    ScratchFolder folder;
-    folder.put_master(source);
-    Files files(folder.path());
-    try {
-        for (auto _ : state) {
-            ScriptedBackend backend;
-            backend.type(keys);
-            Console console(backend);
-            run(console, files);
-            benchmark::DoNotOptimize(backend.screens().size());
-        }
-    } catch (const std::exception& error) {
-        return state.SkipWithError(error.what());
-    }
+// One call of a menu function with the given keys already typed.
+template <typename Function>
+void call_with_keys(Files& files, std::string_view keys, Function&& function) {
+    ScriptedBackend backend;
+    backend.type(keys);
+    Console console(backend);
+    function(console, files);
 }
 
+// A search for length 6 and the letter A, then E at "(L)ist, (E)xit".
 void BM_search_scan(benchmark::State& state) {
-    drive(state, "random.arc", "6<enter>A<enter>ye", search_passwords);
-}
-BENCHMARK(BM_search_scan)->Unit(benchmark::kMicrosecond);
-
-void BM_list_first_page(benchmark::State& state) {
-    drive(state, "random.arc", "aend<enter>", list_passwords);
-}
-BENCHMARK(BM_list_first_page)->Unit(benchmark::kMicrosecond);
-
-std::string last_line(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const auto end = bytes.rfind("\r\n");
-    const auto start = bytes.rfind("\r\n", end - 1);
-    return bytes.substr(start + 2, end - start - 2);
-}
-
-// The last record typed again: every record is compared and nothing is written.
-void BM_add_duplicate(benchmark::State& state) {
-    const auto source = fixture("random.arc");
+    auto source = fixture("random.arc");
     if (source.empty()) return state.SkipWithError(missing_fixture("random.arc").c_str());
-    drive(state, "random.arc", last_line(source) + "<enter>y end<enter>", add_passwords);
-}
-BENCHMARK(BM_add_duplicate)->Unit(benchmark::kMicrosecond);
-
-// A new password appended to the 20,000-record file, which is put back
-// (outside the timing) after each add.
-void BM_add_new(benchmark::State& state) {
-    const auto source = fixture("random20k.arc");
-    if (source.empty()) return state.SkipWithError(missing_fixture("random20k.arc").c_str());
     ScratchFolder folder;
     folder.put_master(source);
     Files files(folder.path());
     try {
-        for (auto _ : state) {
-            ScriptedBackend backend;
-            backend.type("qzxwqzxwqzxwqzxw<enter>yend<enter>");
-            Console console(backend);
-            add_passwords(console, files);
-            state.PauseTiming();
-            folder.put_master(source);
-            state.ResumeTiming();
-        }
+        for (auto _ : state) call_with_keys(files, "6<enter>A<enter>ye", search_passwords);
     } catch (const std::exception& error) {
         return state.SkipWithError(error.what());
     }
 }
-BENCHMARK(BM_add_new)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_search_scan)->Unit(benchmark::kMillisecond);
+
+// The listing from the first record: the count, the first page, END.
+void BM_list_page(benchmark::State& state) {
+    auto source = fixture("random.arc");
+    if (source.empty()) return state.SkipWithError(missing_fixture("random.arc").c_str());
+    ScratchFolder folder;
+    folder.put_master(source);
+    Files files(folder.path());
+    try {
+        for (auto _ : state) call_with_keys(files, "aEND<enter>", list_passwords);
+    } catch (const std::exception& error) {
+        return state.SkipWithError(error.what());
+    }
+}
+BENCHMARK(BM_list_page)->Unit(benchmark::kMillisecond);
+
+// One new password: the count, the duplicate scan to the end, the append.
+// The file holds one record less than the limit, so that the count after the
+// append still fits; it is put back (untimed) before each iteration.
+void BM_add_password(benchmark::State& state) {
+    auto source = fixture("random.arc");
+    if (source.empty()) return state.SkipWithError(missing_fixture("random.arc").c_str());
+    ScratchFolder folder;
+    std::string data;
+    {
+        std::ifstream in(source, std::ios::binary);
+        data.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    data.erase(data.rfind("\r\n", data.size() - 3) + 2);  // drop the last record
+    auto master = folder.path() / "PassMast.arc";
+    Files files(folder.path());
+    try {
+        for (auto _ : state) {
+            state.PauseTiming();
+            std::ofstream(master, std::ios::binary | std::ios::trunc) << data;
+            state.ResumeTiming();
+            call_with_keys(files, "QZXWQZXWQZXWQZXW<enter>yEND<enter>", add_passwords);
+        }
+    } catch (const std::exception& error) {
+        return state.SkipWithError(error.what());
+    }
+    if (std::filesystem::file_size(master) != data.size() + 18)
+        state.SkipWithError("the password was not appended");
+}
+BENCHMARK(BM_add_password)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace corvamel::bench

@@ -4,8 +4,9 @@
 The candidates are made-up pronounceable words (syllables of an onset, a
 vowel and sometimes a closing consonant), some followed by two digits, upper
 case, 2 to 16 characters, one to a line with CR LF line ends, in the order
-they were made (unsorted, so that SORT has work to do). No word list is
-used, so the file carries no one else's licence.
+they were made (unsorted, so that SORT has work to do), every first letter
+about equally common. No word list is used, so the file carries no one
+else's licence.
 
 The generator has its own small random number generator (splitmix64) with a
 fixed seed, so the same file comes out on every machine and Python version:
@@ -67,12 +68,17 @@ def make_word(rng):
 
 
 def make_master():
+    # Every first letter gets its share, so that a search by any letter finds
+    # something; the words stay in the order they were made.
     rng = SplitMix64(SEED)
+    letters = [chr(c) for c in range(ord("A"), ord("Z") + 1)]
+    quota = {letter: COUNT // 26 + (1 if i < COUNT % 26 else 0) for i, letter in enumerate(letters)}
     seen = set()
     words = []
     while len(words) < COUNT:
         word = make_word(rng)
-        if 2 <= len(word) <= 16 and word not in seen:
+        if 2 <= len(word) <= 16 and word not in seen and quota[word[0]] > 0:
+            quota[word[0]] -= 1
             seen.add(word)
             words.append(word)
     return "".join(word + "\r\n" for word in words).encode("ascii")

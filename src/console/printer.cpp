@@ -77,6 +77,8 @@ pid_t start_spooler(const std::string& command, int input_fd) {
     return error == 0 ? pid : -1;
 }
 
+// The wait status of the spooler; one that cannot be waited for counts as
+// having ended well, as nothing more can be learnt about it.
 int wait_for(pid_t pid) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
@@ -124,23 +126,23 @@ void Printer::send(std::string_view bytes) {
         if (written <= 0) {
             // A spooler that stopped reading because it failed is a fault of
             // the device, however far the document had got.
-            const int status = shut_down();
-            if (status != 0 && !(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE))
-                throw FatalError("Device fault");
+            const Ending ending = shut_down();
+            if (ending.spooler_failed && !ending.spooler_broke_off) throw FatalError("Device fault");
             throw FatalError("Device I/O error");
         }
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
 }
 
-int Printer::shut_down() {
-    int close_result = 0;
-    if (fd_ >= 0) close_result = ::close(std::exchange(fd_, -1));
-    int status = 0;
-    if (spooler_ >= 0) status = wait_for(std::exchange(spooler_, -1));
-    // A file target that fails to close has lost what was written.
-    if (close_result < 0 && errno != EINTR && status == 0) status = -1;
-    return status;
+Printer::Ending Printer::shut_down() {
+    Ending ending;
+    if (fd_ >= 0 && ::close(std::exchange(fd_, -1)) < 0 && errno != EINTR) ending.close_failed = true;
+    if (spooler_ >= 0) {
+        const int status = wait_for(std::exchange(spooler_, -1));
+        ending.spooler_failed = status != 0;
+        ending.spooler_broke_off = WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE;
+    }
+    return ending;
 }
 
 void Printer::printer_write_text(std::string_view text) {
@@ -178,11 +180,10 @@ void Printer::printer_new_page() { send("\f"); }
 
 void Printer::printer_end_document() {
     if (fd_ < 0) return;
-    const bool had_spooler = spooler_ >= 0;
-    const int status = shut_down();
+    const Ending ending = shut_down();
     column_ = 1;
-    if (status == -1) throw FatalError("Device I/O error");
-    if (had_spooler && status != 0) throw FatalError("Device fault");
+    if (ending.spooler_failed) throw FatalError("Device fault");
+    if (ending.close_failed) throw FatalError("Device I/O error");
 }
 
 void Printer::close() {

@@ -49,9 +49,14 @@ public:
 private:
     void open_device();
     void send(std::string_view bytes);
-    // Closes the descriptor and reaps the spooler; returns the spooler's
-    // wait status, or 0 when there was none.
-    int shut_down();
+    // How closing the channel went.
+    struct Ending {
+        bool close_failed = false;       // what was written may not have reached the device
+        bool spooler_failed = false;     // the spooler exited with an error or was killed
+        bool spooler_broke_off = false;  // ... by a write to its closed input (SIGPIPE)
+    };
+    // Closes the descriptor and reaps the spooler.
+    Ending shut_down();
 
     std::string target_;
     int fd_ = -1;

@@ -179,8 +179,12 @@ void TerminalBackend::present(const Screen& screen, Moment moment) {
     wanted_ = screen;
     wanted_drawn_ = false;
     handle_signals();
-    if (moment == Moment::working && monotonic_now() - last_frame_time_ < working_frame_interval) return;
+    // Only a run of working frames is thinned out: the first one after a
+    // wait or an echo (the start of a job) is always shown.
+    const bool thin = moment == Moment::working && last_frame_working_;
+    if (thin && monotonic_now() - last_frame_time_ < working_frame_interval) return;
     draw(screen);
+    last_frame_working_ = moment == Moment::working;
 }
 
 void TerminalBackend::bell() { write_all("\a"); }

@@ -48,7 +48,8 @@ public:
     std::optional<std::pair<int, int>> take_back_terminal() override;
     void finish(const Screen& screen) override;
 
-    // Frames closer together than this while working are skipped.
+    // Working frames closer together than this are skipped (the latest
+    // model is drawn at the next frame that is not skipped, or the next wait).
     static constexpr double working_frame_interval = 0.040;
     // How long the terminal may take to answer the cursor query.
     static constexpr double cursor_query_timeout = 0.250;
@@ -86,6 +87,7 @@ private:
     Screen wanted_;          // the latest model presented (drawn or skipped)
     bool wanted_drawn_ = true;
     double last_frame_time_ = -1;
+    bool last_frame_working_ = false;
     int rows_ = screen_rows;
     int columns_ = screen_columns;
 };

@@ -17,6 +17,8 @@ namespace corvamel {
 namespace {
 
 constexpr std::string_view master_file = "Passmast.arc";
+// The page fill goes up by 0.25 a record and the prompt comes when it
+// exceeds 8.0: after the 33rd record of a page, not the 32nd.
 constexpr int records_per_page = 33;
 constexpr int selection_channel = 2;
 

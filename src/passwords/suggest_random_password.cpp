@@ -4,13 +4,14 @@
 // recorded as the selection.
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "console/answer_parse.hpp"
 #include "console/console.hpp"
 #include "console/text_rules.hpp"
 #include "files/files.hpp"
-#include "passwords/leading_number.hpp"
 #include "passwords/passwords.hpp"
 #include "passwords/random_generator.hpp"
 #include "passwords/record_text.hpp"
@@ -58,8 +59,11 @@ std::optional<int> ask_max_length(Console& console) {
         console.write_text("Allowed in Password: ");
         const std::string answer = console.read_line();
         if (upper(answer) == "END") return std::nullopt;
-        const std::optional<int> length = leading_number(trim(answer));
-        if (length && *length >= 2 && *length <= 15) return length;
+        // The number the answer begins with; a value outside the 16-bit
+        // range is refused like any other.
+        const NumberAnswer length = parse_leading_number(trim(answer));
+        if (length.verdict == NumberVerdict::accepted && length.value >= 2 && length.value <= 15)
+            return length.value;
         console.move_to(9, 22);
         console.write_line("Please Enter a Value");
         console.move_to(10, 22);

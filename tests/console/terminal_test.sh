@@ -32,6 +32,7 @@ start() {
     cat > "$work/$1/run.sh" << EOS
 cd "$work/$1" || exit 1
 stty -g > before
+ulimit -c 0
 "$CORVAMEL" 2> errors.txt
 echo \$? > rc.tmp
 stty -g > after
@@ -116,14 +117,42 @@ sleep 0.5  # keys within the report's short delay are flushed, as they should be
 t send-keys -t break z
 wait_exit 0
 
-# ---- stop signals -------------------------------------------------------------
-for signal in TERM HUP; do
+# ---- signals: the stop signals end the program through its normal way out;
+# SIGINT from kill and a crash give the terminal back from the handler ----------
+for signal in TERM HUP QUIT INT SEGV; do
     start "signal-$signal" 25
     t send-keys -t "$pane" q
     wait_for "$menu_prompt"
     kill "-$signal" "$(program_pid)"
     wait_exit $((128 + $(kill -l "$signal")))
 done
+
+# ---- the terminal goes away: the program ends at once, it does not spin ------
+start hangup 25
+t send-keys -t hangup q
+wait_for "$menu_prompt"
+pid=$(program_pid)
+t kill-session -t hangup
+for _ in $(seq 100); do kill -0 "$pid" 2> /dev/null || break; sleep 0.05; done
+! kill -0 "$pid" 2> /dev/null || fail "the program outlived its terminal"
+pane=
+
+# ---- stopped and continued: the terminal is given back meanwhile ---------------
+start suspend 25
+t send-keys -t suspend q
+wait_for "$menu_prompt"
+pid=$(program_pid)
+kill -TSTP "$pid"
+for _ in $(seq 100); do [ "$(show '#{alternate_on}')" = 0 ] && break; sleep 0.05; done
+[ "$(show '#{alternate_on} #{cursor_flag}')" = "0 1" ] || fail "a stopped program keeps the terminal"
+kill -CONT "$pid"
+wait_for "$menu_prompt"
+[ "$(show '#{alternate_on}')" = 1 ] || fail "not back on the alternate screen after SIGCONT"
+[ "$(row 25)" = "$key_line" ] || fail "not repainted after SIGCONT"
+t send-keys -t suspend 7 Enter
+wait_for 'Are You Sure'
+t send-keys -t suspend y
+wait_exit 0
 
 # ---- a window too small, then enlarged: keys typed meanwhile stay queued --------
 start small 25

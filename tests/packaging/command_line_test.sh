@@ -5,7 +5,8 @@ set -uo pipefail
 fail() { echo "FAIL: $*" >&2; exit 1; }
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-cd "$tmp"
+mkdir "$tmp/run"
+cd "$tmp/run"
 
 out=$("$CORVAMEL" --help </dev/null); rc=$?
 [ $rc = 0 ] || fail "--help exit code $rc"
@@ -18,10 +19,10 @@ grep -Eq '^corvamel [0-9]+\.[0-9]+\.[0-9]+$' <<<"$out" || fail "--version printe
 for args in "-x" "PassMast.arc" "--help extra" "--versio" ""; do
     set -- $args
     [ $# -gt 0 ] || set -- ""
-    "$CORVAMEL" "$@" </dev/null >out.txt 2>err.txt; rc=$?
+    "$CORVAMEL" "$@" </dev/null >"$tmp/out.txt" 2>"$tmp/err.txt"; rc=$?
     [ $rc = 2 ] || fail "'$args': exit code $rc, want 2"
-    [ -s err.txt ] || fail "'$args': no message on standard error"
-    [ ! -s out.txt ] || fail "'$args': wrote to standard output"
+    [ -s "$tmp/err.txt" ] || fail "'$args': no message on standard error"
+    [ ! -s "$tmp/out.txt" ] || fail "'$args': wrote to standard output"
 done
 [ -z "$(ls -A)" ] || fail "a usage error left files: $(ls -A)"
 echo "command line: ok"

@@ -2,7 +2,8 @@
 # The real binary in stream mode: add two passwords, search for one of them
 # by its first letter, select it at the end of the list, and compare the
 # master file and the selected-password file byte for byte, and the page of
-# results as the user saw it.
+# results as the user saw it; then list the file and save a random
+# suggestion.
 set -u
 [ -x "${CORVAMEL:-}" ] || { echo "CORVAMEL not set"; exit 77; }
 
@@ -51,4 +52,16 @@ rule="      $(printf '. %.0s' $(seq 31))"
 diff expected_page.txt page.txt || fail "the page of results differs"
 
 grep -qx '                   KESTREL9 Has Been Selected' screens.txt || fail "no selection message"
+
+# Menu 3, the whole list and no selection; menu 2, at most 5 characters,
+# which only ALPHA meets, saved with the blanks of its slot.
+printf ' 3\ra\r2\r5\rs7\ry' > keys
+"$CORVAMEL" < keys > screens.txt 2> errors.txt
+rc=$?
+[ "$rc" -eq 0 ] || { cat errors.txt; tail -30 screens.txt; fail "second run: exit code $rc"; }
+grep -qx '           ALPHA           KESTREL9         OSPREY42' screens.txt || fail "no listing row"
+grep -qx '                   No Password Has Been Selected' screens.txt || fail "no end of the listing"
+grep -qx '                     How About: ALPHA' screens.txt || fail "no offer"
+printf '"ALPHA           "\r\n' > expected.dat
+cmp expected.dat Selected.dat || fail "Selected.dat differs after the random suggestion"
 echo "ok"

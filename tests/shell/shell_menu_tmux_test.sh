@@ -76,7 +76,11 @@ wait_for 'Enter Dos Command >'
 keys -l 'echo from-a-command'
 keys Enter
 wait_for 'Press Any Key to Return'
-pane | grep -qx 'from-a-command' || fail "the command's output is not on the screen"
+# The output stays under the program's later writes and scrolled with the
+# text area when the line end of row 24 scrolled it, as the prompt did.
+pane | sed -n 13p | grep -qx ' *Enter Dos Command > ? echo from-a-command' || fail "prompt not on row 13"
+pane | sed -n 14p | grep -qx 'from-a-command' || fail "the command's output is not on row 14"
+pane | sed -n 23p | grep -qx ' \{25\}Press Any Key to Return' || fail "Press Any Key not on row 23"
 keys q
 wait_gone 'Press Any Key to Return'
 wait_for 'Option (1-3):?'
