@@ -58,18 +58,20 @@ for step in "${steps[@]}"; do
         [ "${old_state[$f]}" != "${new_state[$f]}" ] || fail "$name does not change $f"
     done
     # How often the step makes each call.
-    printf "$keys" > "$REL_WORK/keys"
+    printf "$keys" > "$REL_WORK/step.keys"
     setup "$REL_WORK/count"
     (cd "$REL_WORK/count" && strace -f -qq -c -U calls -o "$REL_WORK/counts" \
-        -e trace="$(IFS=,; echo "${calls[*]}")" "$CORVAMEL" < "$REL_WORK/keys" > /dev/null 2>&1)
+        -e trace="$(IFS=,; echo "${calls[*]}")" "$CORVAMEL" < "$REL_WORK/step.keys" > /dev/null 2>&1)
+    killed=0
     for call in "${calls[@]}"; do
         total=$(awk -v c="$call" '$2 == c { print $1 }' "$REL_WORK/counts")
         for ((n = 1; n <= ${total:-0}; n++)); do
             dir=$REL_WORK/kill
             setup "$dir"
-            (cd "$dir" && exec strace -f -qq -o /dev/null -e trace=none -e inject="$call":signal=KILL:when=$n \
-                "$CORVAMEL" < "$REL_WORK/keys" > /dev/null 2>&1)
-            REL_RUNS=$((REL_RUNS + 1)) REL_FAULTS=$((REL_FAULTS + 1))
+            rc=$(cd "$dir" && { strace -f -qq -o /dev/null -e inject="$call":signal=KILL:when=$n \
+                "$CORVAMEL" < "$REL_WORK/step.keys" > /dev/null 2>&1; echo $?; } 2>/dev/null)
+            [ "$rc" -eq 137 ] && killed=$((killed + 1)) REL_FAULTS=$((REL_FAULTS + 1))
+            REL_RUNS=$((REL_RUNS + 1))
             # Which of the step's changes have happened: a prefix of them, nothing else.
             done_so_far=1
             for f in $changes; do
@@ -94,6 +96,8 @@ for step in "${steps[@]}"; do
             expect_exit 0 "$name, the run after a kill at $call #$n"
         done
     done
+    echo "$name: $killed runs killed"
+    [ "$killed" -gt 3 ] || fail "$name: the kills did not take"
 done
 echo "$REL_RUNS runs with a kill at a system call; temporary files they left (never read as data): $strays"
 
@@ -111,8 +115,9 @@ for round in $(seq 1 100); do
     for i in $(seq 1 30); do keys+="r${round}n$i\ry"; done
     printf "${keys}END\r7\ry" > "$REL_WORK/keys"
     delay=$(printf '0.%03d' $((RANDOM % 150)))
-    (cd "$dir" && timeout -s KILL "$delay" "$CORVAMEL" < "$REL_WORK/keys" > /dev/null 2>&1; true)
-    REL_RUNS=$((REL_RUNS + 1)) REL_FAULTS=$((REL_FAULTS + 1)) REL_FILES=$((REL_FILES + 1))
+    rc=$(cd "$dir" && { timeout -s KILL "$delay" "$CORVAMEL" < "$REL_WORK/keys" > /dev/null 2>&1; echo $?; } 2>/dev/null)
+    [ "$rc" -eq 137 ] && REL_FAULTS=$((REL_FAULTS + 1))
+    REL_RUNS=$((REL_RUNS + 1)) REL_FILES=$((REL_FILES + 1))
     cmp -s -n "$size" "$REL_WORK/start.arc" "$dir/PassMast.arc" || fail "round $round: the old records changed"
     tail -c +$((size + 1)) "$dir/PassMast.arc" | python3 -c "
 import re, sys
