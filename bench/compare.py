@@ -259,8 +259,13 @@ class Bench:
         if not ours or not base:
             return not_measured(figure, goal, f"no benchmarks BM_sort_phase_{kind} / BM_std_sort_{kind}")
         ratio = self.seconds(ours) / self.seconds(base)
-        return Row(figure, fmt_time(self.seconds(ours)), fmt_time(self.seconds(base)) + " (std::sort)",
-                   f"{ratio:.2f}x", goal, "yes" if ratio <= goal_ratio else "no")
+        # Both timed in the same iterations, where that benchmark exists.
+        paired = self.benchmark(f"BM_sort_ratio_{kind}")
+        if paired and "gap_over_std_sort" in paired:
+            ratio = paired["gap_over_std_sort"]
+        note = f"{int(ours['passes'])} passes" if "passes" in ours else ""
+        return Row(figure, fmt_time(self.seconds(ours)), fmt_time(self.seconds(base)) + " (std::sort, same keys)",
+                   f"{ratio:.2f}x", goal, "yes" if ratio <= goal_ratio else "no", note)
 
     def row_whole_sort(self):
         figure = "whole SORT, 32,767 random records"
