@@ -1,0 +1,38 @@
+#include "maintenance/gap_sort.hpp"
+
+#include "maintenance/gap_sort_kernels.hpp"
+
+namespace corvamel {
+
+GapSortCounts gap_sort(SortTable& table, const std::function<void(int gap)>& progress) {
+    namespace k = gap_sort_kernels;
+    const k::Slots slots{table.high(), table.low(), table.tail_ids(), &table.tails()};
+    const bool tails = table.has_tails();
+    const bool vector = !tails && k::vector_kernel_available();
+    const int n = static_cast<int>(table.size());
+
+    GapSortCounts counts;
+    int counter = 0;  // the exchange counter: what is left after the last progress line
+    for (int gap = n / 2; gap >= 1; gap /= 2) {
+        for (;;) {
+            const int count = n - gap;
+            const std::int32_t exchanged = tails    ? k::pass_with_tails(slots, count, gap)
+                                           : vector ? k::pass_keys_vector(slots, count, gap)
+                                                    : k::pass_keys(slots, count, gap);
+            ++counts.passes;
+            counts.exchanges += exchanged;
+            // The counter passes 1000 once for every 1001 exchanges.
+            counter += exchanged;
+            const int lines = counter / 1001;
+            counter %= 1001;
+            if (lines > 0) {
+                counts.progress_lines += lines;
+                if (progress) progress(gap);
+            }
+            if (exchanged == 0) break;
+        }
+    }
+    return counts;
+}
+
+}  // namespace corvamel
