@@ -71,7 +71,7 @@ void start_up(Session& session) {
     draw_start_up_picture(console);
     console.pause(4);
     // A key that cut the picture short is not the start of the first answer.
-    if (console.key_waiting()) console.read_key();
+    console.discard_key();
     console.set_colours(7, 1);
     console.clear_screen();
     main_menu(session);

@@ -19,6 +19,12 @@ struct NumberAnswer {
 };
 // The number form: blanks and tabs ignored; sign, digits, point, exponent
 // (E or D), &H and &O; rounded half to even; an empty line gives 0.
+// "&H" and "&O" numbers are 16-bit patterns: &HFFFF is -1, more than four
+// hex digits' worth is an overflow.
 NumberAnswer parse_number_answer(std::string_view line);
+// The number that a text begins with, by the same syntax, blanks and tabs
+// ignored; reading stops where the number does. A text that does not begin
+// with a number gives 0. The verdict is accepted or overflow, never redo.
+NumberAnswer parse_leading_number(std::string_view text);
 
 }  // namespace corvamel

@@ -18,10 +18,15 @@ class Backend {
 public:
     virtual ~Backend() = default;
 
-    // Shows the model. `waiting` is true when the program is about to wait
-    // for the user (a read or a pause) and false while it works; a back end
-    // may skip working frames as long as a long job still shows progress.
-    virtual void present(const Screen& screen, bool waiting) = 0;
+    // Why the console shows the model now.
+    enum class Moment {
+        wait,     // the program begins to wait: a read_key, a pause, a read_line
+                  // once its "? " is written (stream mode writes a screen here)
+        echo,     // a key typed into an answer was echoed: show it at once
+        working,  // drawn while working (a progress line): a terminal may skip
+                  // frames that come too close together; stream mode ignores it
+    };
+    virtual void present(const Screen& screen, Moment moment) = 0;
 
     // The next key, or nullopt when `deadline` (monotonic seconds) passes
     // first; no deadline waits for ever. When the input has ended, a wait

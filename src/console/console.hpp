@@ -41,6 +41,8 @@ public:
     void pause(int seconds);
     // True when a key (or a soft key's owed character) is waiting to be read.
     bool key_waiting();
+    // Takes the waiting key and throws it away, a soft key's text with it.
+    void discard_key();
 
     // Soft keys.
     void define_soft_key(int key, std::string_view text);
@@ -62,7 +64,7 @@ public:
     double monotonic_seconds() { return backend_.monotonic_seconds(); }
 
     // Shows what was drawn while working (a progress line during a long job).
-    void show_progress() { backend_.present(screen_, false); }
+    void show_progress() { backend_.present(screen_, Backend::Moment::working); }
 
     const Screen& screen() const { return screen_; }
     Screen& screen() { return screen_; }

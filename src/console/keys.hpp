@@ -7,7 +7,10 @@
 // plain characters stand for themselves and names in angle brackets stand
 // for keys: <enter> <esc> <tab> <bs> <del> <ins> <left> <right> <up> <down>
 // <home> <end> <c-left> <c-right> <c-end> <c-t> <c-c> <f1>..<f10> <lt>
-// (a literal '<'), <xNN> (the character of hex code NN).
+// (a literal '<'), <xNN> (the character of hex code NN), <other> (a key
+// without a character that has no name of its own, such as Page Up).
+// Names are read in any letter case. A UTF-8 character stands for the code
+// page 437 code whose glyph it is ("é" is code 130).
 #pragma once
 
 #include <cstdint>

@@ -31,7 +31,7 @@ public:
     // Each call of time_of_day advances the clock by this much (to time a sort).
     void set_time_of_day_step(float seconds) { time_of_day_step_ = seconds; }
 
-    void present(const Screen& screen, bool waiting) override;
+    void present(const Screen& screen, Moment moment) override;
     std::optional<Key> wait_key(std::optional<double> deadline) override;
     void flush_input() override;
     void bell() override { ++bells_; }

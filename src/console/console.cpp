@@ -1,0 +1,362 @@
+#include "console/console.hpp"
+
+#include <algorithm>
+
+#include "console/answer_parse.hpp"
+#include "console/line_editor.hpp"
+#include "console/number_text.hpp"
+
+namespace corvamel {
+namespace {
+
+constexpr Colours key_label_colours{0, 7};
+
+// How a character of a soft key's text shows in its label.
+std::uint8_t label_symbol(std::uint8_t ch) {
+    switch (ch) {
+    case 13: return 27;
+    case 7: return 14;
+    case 8: return 254;
+    case 9: return 26;
+    case 10: return 60;
+    case 11: return 127;
+    case 12: return 22;
+    case 28: return 16;
+    case 29: return 17;
+    case 30: return 24;
+    case 31: return 25;
+    default: return ch;
+    }
+}
+
+// 18 ticks a second, plus one for every 5 seconds, on the PC timer.
+double pause_duration(int seconds) {
+    if (seconds <= 0) return 0;
+    const int ticks = 18 * seconds + (seconds + 2) / 5;
+    return ticks / 18.2065;
+}
+
+}  // namespace
+
+Console::Console(Backend& backend) : backend_(backend) {}
+
+// ---- screen output ----------------------------------------------------
+
+void Console::line_end() {
+    screen_.cursor_column = 1;
+    if (screen_.cursor_row >= text_rows)
+        screen_.scroll_text_area(colours_), screen_.cursor_row = text_rows;
+    else
+        ++screen_.cursor_row;
+}
+
+void Console::put_character(std::uint8_t ch) {
+    // A character written in column 80 leaves the cursor behind the row
+    // (column 81); the wrap happens when the next character comes, so a text
+    // that ends in column 80 followed by a line end makes one line end.
+    if (screen_.cursor_column > screen_columns) line_end();
+    screen_.at(screen_.cursor_row, screen_.cursor_column) = Cell{ch, colours_};
+    ++screen_.cursor_column;
+}
+
+void Console::clear_screen() {
+    screen_.blank_text_area(colours_);
+    if (key_line_on_)
+        draw_key_line();
+    else
+        screen_.blank_row(key_line_row, colours_);
+    screen_.cursor_row = 1;
+    screen_.cursor_column = 1;
+}
+
+void Console::move_to(int row, int column) {
+    const int last_row = key_line_on_ ? text_rows : key_line_row;
+    if (row < 1 || row > last_row || column < 1 || column > screen_columns)
+        fatal_error_stop("Illegal function call");
+    screen_.cursor_row = row;
+    screen_.cursor_column = column;
+}
+
+void Console::write_text(std::string_view text) {
+    const int left = screen_columns + 1 - screen_.cursor_column;
+    if (screen_.cursor_column != 1 && static_cast<int>(text.size()) > left) line_end();
+    for (char c : text) put_character(static_cast<std::uint8_t>(c));
+}
+
+void Console::write_line(std::string_view text) {
+    write_text(text);
+    line_end();
+}
+
+void Console::write_number(int value) { write_text(number_text(value)); }
+void Console::write_number(float value) { write_text(number_text(value)); }
+
+void Console::tab_to(int column) {
+    if (column > screen_columns) column %= screen_columns;
+    if (column < 1) column = 1;
+    if (screen_.cursor_column > column) line_end();
+    while (screen_.cursor_column < column) put_character(' ');
+}
+
+void Console::write_spaces(int count) {
+    if (count < 0) count = 0;
+    tab_to(screen_.cursor_column + count);
+}
+
+void Console::set_colours(int foreground, int background) {
+    colours_ = Colours{static_cast<std::uint8_t>(foreground & 15), static_cast<std::uint8_t>(background & 7)};
+}
+
+// ---- soft keys ------------------------------------------------------------
+
+void Console::draw_key_line() {
+    int column = 1;
+    for (int key = 1; key <= 10; ++key) {
+        for (char c : std::to_string(key))
+            screen_.at(key_line_row, column++) = Cell{static_cast<std::uint8_t>(c), colours_};
+        const std::string& text = soft_keys_[static_cast<std::size_t>(key - 1)];
+        const int width = key == 10 ? 5 : 6;
+        for (int i = 0; i < width; ++i) {
+            if (text.empty()) {
+                screen_.at(key_line_row, column++) = Cell{' ', colours_};
+                continue;
+            }
+            const std::uint8_t ch = i < static_cast<int>(text.size())
+                                        ? label_symbol(static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]))
+                                        : ' ';
+            screen_.at(key_line_row, column++) = Cell{ch, key_label_colours};
+        }
+        screen_.at(key_line_row, column++) = Cell{' ', colours_};
+    }
+}
+
+void Console::define_soft_key(int key, std::string_view text) {
+    if (key < 1 || key > 10) fatal_error_stop("Illegal function call");
+    soft_keys_[static_cast<std::size_t>(key - 1)] = std::string(text.substr(0, 15));
+    if (key_line_on_) draw_key_line();
+}
+
+void Console::show_soft_keys(bool on) {
+    if (on == key_line_on_) return;
+    key_line_on_ = on;
+    if (on)
+        draw_key_line();
+    else
+        screen_.blank_row(key_line_row, colours_);
+}
+
+// ---- keyboard -------------------------------------------------------------
+
+Key Console::next_key() {
+    if (!owed_.empty()) {
+        const std::uint8_t ch = owed_.front();
+        owed_.pop_front();
+        return Key::character(ch);
+    }
+    if (!queue_.empty()) {
+        const Key key = queue_.front();
+        queue_.pop_front();
+        return key;
+    }
+    return *backend_.wait_key(std::nullopt);
+}
+
+bool Console::key_arrives_before(double deadline) {
+    if (!owed_.empty() || !queue_.empty()) return true;
+    if (auto key = backend_.wait_key(deadline)) {
+        queue_.push_back(*key);
+        return true;
+    }
+    return false;
+}
+
+void Console::discard_key() {
+    if (!key_waiting()) return;
+    if (!owed_.empty())
+        owed_.clear();
+    else
+        queue_.pop_front();
+}
+
+bool Console::key_waiting() { return key_arrives_before(backend_.monotonic_seconds()); }
+
+std::string Console::read_key() {
+    screen_.cursor_visible = false;
+    backend_.present(screen_, Backend::Moment::wait);
+    const Key key = next_key();
+    if (key.has_character()) return std::string(1, static_cast<char>(key.ch));
+    if (key.special == Special::function) {
+        const std::string& text = soft_keys_[key.function_number - 1u];
+        if (!text.empty()) {
+            owed_.insert(owed_.begin(), text.begin() + 1, text.end());
+            return std::string(1, text.front());
+        }
+    }
+    return std::string(1, '\0');
+}
+
+void Console::pause(int seconds) {
+    screen_.cursor_visible = false;
+    backend_.present(screen_, Backend::Moment::wait);
+    key_arrives_before(backend_.monotonic_seconds() + pause_duration(seconds));
+}
+
+std::string Console::edit_answer() {
+    // Where the answer starts on the screen; it moves up when the answer
+    // scrolls the text area.
+    int start_row = std::min(screen_.cursor_row, text_rows);
+    int start_column = screen_.cursor_column;
+    if (start_column > screen_columns) {
+        line_end();
+        start_row = screen_.cursor_row;
+        start_column = 1;
+    }
+    LineEditor editor;
+    std::size_t shown_length = 0;
+
+    auto place = [&](std::size_t index, bool make_room) -> Cell* {
+        int offset = start_column - 1 + static_cast<int>(index);
+        int row = start_row + offset / screen_columns;
+        while (row > text_rows) {
+            if (!make_room) return nullptr;
+            screen_.scroll_text_area(colours_);
+            --start_row;
+            --row;
+        }
+        return &screen_.at(row, offset % screen_columns + 1);
+    };
+    auto redraw = [&] {
+        const std::string& text = editor.text();
+        for (std::size_t i = 0; i < std::max(text.size(), shown_length); ++i) {
+            const bool typed = i < text.size();
+            if (Cell* cell = place(i, typed))
+                *cell = Cell{typed ? static_cast<std::uint8_t>(text[i]) : std::uint8_t{' '}, colours_};
+        }
+        shown_length = text.size();
+        // The cursor: at the character it stands on, or behind the last one.
+        const std::size_t at = editor.cursor();
+        const int offset = start_column - 1 + static_cast<int>(at);
+        int row = start_row + offset / screen_columns;
+        int column = offset % screen_columns + 1;
+        if (at > 0 && column == 1 && (row > text_rows || at == text.size())) {
+            --row;
+            column = screen_columns + 1;
+        }
+        if (row > text_rows) row = text_rows, column = screen_columns + 1;
+        screen_.cursor_row = row;
+        screen_.cursor_column = column;
+    };
+
+    screen_.cursor_visible = true;
+    for (;;) {
+        const Key key = next_key();
+        LineEditor::Outcome outcome;
+        if (key.special == Special::function) {
+            const std::string& text = soft_keys_[key.function_number - 1u];
+            owed_.insert(owed_.begin(), text.begin(), text.end());
+            continue;
+        }
+        outcome = editor.handle(key);
+        switch (outcome) {
+        case LineEditor::Outcome::edited:
+            redraw();
+            break;
+        case LineEditor::Outcome::refused:
+            backend_.bell();
+            break;
+        case LineEditor::Outcome::toggle_key_line:
+            show_soft_keys(!key_line_on_);
+            break;
+        case LineEditor::Outcome::break_off: {
+            // "*Break*" right behind the typed text.
+            const std::size_t end = editor.text().size();
+            const int offset = start_column - 1 + static_cast<int>(end);
+            screen_.cursor_row = start_row + offset / screen_columns;
+            screen_.cursor_column = offset % screen_columns + 1;
+            if (screen_.cursor_row > text_rows) screen_.cursor_row = text_rows, screen_.cursor_column = 81;
+            screen_.cursor_visible = false;
+            write_text("*Break*");
+            owed_.clear();
+            queue_.clear();
+            backend_.flush_input();
+            throw ProgramBreak{};
+        }
+        case LineEditor::Outcome::done: {
+            // The cursor goes to column 1 of the row below the answer.
+            const std::size_t end = editor.text().size();
+            const int offset = start_column - 1 + static_cast<int>(end);
+            int row = start_row + offset / screen_columns;
+            if (end > 0 && offset % screen_columns == 0) --row;
+            screen_.cursor_row = std::min(row, text_rows);
+            screen_.cursor_visible = false;
+            line_end();
+            return editor.text();
+        }
+        }
+        backend_.present(screen_, Backend::Moment::echo);
+    }
+}
+
+std::string Console::read_line() {
+    for (;;) {
+        write_text("? ");
+        screen_.cursor_visible = true;
+        backend_.present(screen_, Backend::Moment::wait);
+        const std::string line = edit_answer();
+        if (auto answer = parse_text_answer(line)) return *answer;
+        line_end();
+        write_text("Redo from start");
+        line_end();
+    }
+}
+
+std::int16_t Console::read_line_number() {
+    for (;;) {
+        write_text("? ");
+        screen_.cursor_visible = true;
+        backend_.present(screen_, Backend::Moment::wait);
+        const std::string line = edit_answer();
+        const NumberAnswer answer = parse_number_answer(line);
+        if (answer.verdict == NumberVerdict::accepted) return answer.value;
+        if (answer.verdict == NumberVerdict::overflow) {
+            line_end();
+            write_text("Overflow");
+        }
+        line_end();
+        write_text("Redo from start");
+        line_end();
+    }
+}
+
+// ---- program end ----------------------------------------------------------
+
+void Console::end_program() { throw ProgramEnd{0}; }
+
+void Console::fatal_error_stop(const std::string& message, std::source_location where) {
+    throw FatalError(message, where);
+}
+
+void Console::report_break() {
+    screen_.cursor_visible = false;
+    if (!backend_.is_screen()) return;
+    line_end();
+    write_text("Press any key to return to system");
+    // A short delay, so that a key still held down is not taken as the answer.
+    backend_.present(screen_, Backend::Moment::wait);
+    backend_.wait_key(backend_.monotonic_seconds() + 0.25);
+    owed_.clear();
+    queue_.clear();
+    backend_.flush_input();
+    backend_.wait_key(std::nullopt);
+    backend_.flush_input();
+    line_end();
+}
+
+void Console::report_fatal(const FatalError& error) {
+    line_end();
+    write_text(std::string(error.what()) + " in module CORVAMEL at address " + error.location());
+    line_end();
+    report_break();
+}
+
+}  // namespace corvamel

@@ -1,0 +1,142 @@
+// The key notation of scripted tests (see keys.hpp). Plain bytes stand for
+// their own code; a UTF-8 character stands for the code page 437 code whose
+// glyph it is, so that a script may type "Çé" as a person would. A byte of
+// 128 or more that does not start a valid UTF-8 character stands for itself.
+#include "console/keys.hpp"
+
+#include <array>
+#include <cctype>
+#include <optional>
+#include <stdexcept>
+
+#include "console/cp437.hpp"
+
+namespace corvamel {
+namespace {
+
+struct NamedKey {
+    std::string_view name;
+    Key key;
+};
+
+constexpr std::array<NamedKey, 19> named_keys = {{
+    {"enter", Key::character(key_enter)},
+    {"esc", Key::character(key_escape)},
+    {"tab", Key::character(key_tab)},
+    {"bs", Key::character(key_backspace)},
+    {"c-t", Key::character(key_ctrl_t)},
+    {"c-c", Key::character(key_ctrl_c)},
+    {"lt", Key::character('<')},
+    {"del", Key::named(Special::del)},
+    {"ins", Key::named(Special::insert)},
+    {"left", Key::named(Special::left)},
+    {"right", Key::named(Special::right)},
+    {"up", Key::named(Special::up)},
+    {"down", Key::named(Special::down)},
+    {"home", Key::named(Special::home)},
+    {"end", Key::named(Special::end)},
+    {"c-left", Key::named(Special::ctrl_left)},
+    {"c-right", Key::named(Special::ctrl_right)},
+    {"c-end", Key::named(Special::ctrl_end)},
+    {"other", Key::named(Special::other)},
+}};
+
+std::string lower(std::string_view text) {
+    std::string result(text);
+    for (char& c : result) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return result;
+}
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+std::optional<Key> key_of_name(std::string_view written) {
+    const std::string name = lower(written);
+    for (const auto& entry : named_keys)
+        if (entry.name == name) return entry.key;
+    if (name.size() >= 2 && name.size() <= 3 && name[0] == 'f') {
+        int number = 0;
+        for (std::size_t i = 1; i < name.size(); ++i) {
+            if (name[i] < '0' || name[i] > '9') return std::nullopt;
+            number = number * 10 + (name[i] - '0');
+        }
+        if (number >= 1 && number <= 10 && name[1] != '0') return Key::function_key(number);
+        return std::nullopt;
+    }
+    if (name.size() == 3 && name[0] == 'x' && hex_digit(name[1]) >= 0 && hex_digit(name[2]) >= 0)
+        return Key::character(static_cast<std::uint8_t>(hex_digit(name[1]) * 16 + hex_digit(name[2])));
+    return std::nullopt;
+}
+
+// A UTF-8 character of two or three bytes at the start of text: its length
+// and value, or 0 when the bytes are not one.
+std::size_t utf8_character(std::string_view text, char32_t& value) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const auto continuation = [&](std::size_t i) { return i < text.size() && (byte(i) & 0xC0) == 0x80; };
+    if (byte(0) >= 0xC2 && byte(0) <= 0xDF && continuation(1)) {
+        value = static_cast<char32_t>(((byte(0) & 0x1F) << 6) | (byte(1) & 0x3F));
+        return 2;
+    }
+    if (byte(0) >= 0xE0 && byte(0) <= 0xEF && continuation(1) && continuation(2)) {
+        value = static_cast<char32_t>(((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F));
+        if (value >= 0x800) return 3;
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::vector<Key> keys_from_notation(std::string_view text) {
+    std::vector<Key> keys;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '<') {
+            const std::size_t close = text.find('>', i + 1);
+            if (close == std::string_view::npos)
+                throw std::invalid_argument("key notation: '<' without '>' in \"" + std::string(text) + "\"");
+            const std::string_view name = text.substr(i + 1, close - i - 1);
+            const auto key = key_of_name(name);
+            if (!key) throw std::invalid_argument("key notation: unknown key <" + std::string(name) + ">");
+            keys.push_back(*key);
+            i = close + 1;
+            continue;
+        }
+        if (c >= 0x80) {
+            char32_t value = 0;
+            if (const std::size_t length = utf8_character(text.substr(i), value)) {
+                const auto code = cp437_from_unicode(value);
+                if (!code)
+                    throw std::invalid_argument("key notation: \"" + std::string(text.substr(i, length)) +
+                                                "\" has no code page 437 code");
+                keys.push_back(Key::character(*code));
+                i += length;
+                continue;
+            }
+        }
+        keys.push_back(Key::character(c));
+        ++i;
+    }
+    return keys;
+}
+
+std::string key_notation(const Key& key) {
+    for (const auto& entry : named_keys)
+        if (entry.key == key) return "<" + std::string(entry.name) + ">";
+    switch (key.special) {
+    case Special::none:
+        break;
+    case Special::function:
+        return "<f" + std::to_string(key.function_number) + ">";
+    default:
+        return "<other>";
+    }
+    if (key.ch >= 32 && key.ch < 127) return std::string(1, static_cast<char>(key.ch));
+    constexpr char hex[] = "0123456789abcdef";
+    return std::string("<x") + hex[key.ch >> 4] + hex[key.ch & 15] + ">";
+}
+
+}  // namespace corvamel

@@ -1,0 +1,263 @@
+// The console's write, key line, keyboard and pause rules, on the model.
+#include <gtest/gtest.h>
+
+#include "console/console.hpp"
+#include "console/scripted_backend.hpp"
+#include "console/screen_text.hpp"
+
+namespace corvamel {
+namespace {
+
+struct ConsoleTest : ::testing::Test {
+    ScriptedBackend backend;
+    Console console{backend};
+
+    std::string row(int r) const { return screen_row_text(console.screen(), r); }
+    std::pair<int, int> cursor() const { return {console.screen().cursor_row, console.screen().cursor_column}; }
+};
+
+TEST_F(ConsoleTest, TextThatDoesNotFitStartsOnTheNextRow) {
+    console.move_to(3, 75);
+    console.write_text("ABCDEF");  // exactly the six columns left
+    EXPECT_EQ(row(3), std::string(74, ' ') + "ABCDEF");
+    console.move_to(5, 75);
+    console.write_text("ABCDEFG");  // one more than fits
+    EXPECT_EQ(row(5), "");
+    EXPECT_EQ(row(6), "ABCDEFG");
+    EXPECT_EQ(cursor(), std::make_pair(6, 8));
+}
+
+TEST_F(ConsoleTest, TextEndingInColumn80AndALineEndMakeOneLineEnd) {
+    console.move_to(3, 1);
+    console.write_line(std::string(80, 'x'));
+    EXPECT_EQ(cursor(), std::make_pair(4, 1));
+    console.move_to(1, 1);
+    console.write_text(std::string(85, 'y'));  // from column 1 no line end first; wraps
+    EXPECT_EQ(row(1), std::string(80, 'y'));
+    EXPECT_EQ(row(2), "yyyyy");
+}
+
+TEST_F(ConsoleTest, LineEndOnRow24ScrollsTheTextAreaButNotTheKeyLine) {
+    console.define_soft_key(4, "Sort\r");
+    console.show_soft_keys(true);
+    console.move_to(1, 1);
+    console.write_text("first");
+    console.move_to(24, 1);
+    console.write_line("last");
+    EXPECT_EQ(row(23), "last");
+    EXPECT_EQ(row(24), "");
+    EXPECT_EQ(row(1), "");
+    EXPECT_EQ(cursor(), std::make_pair(24, 1));
+    EXPECT_EQ(row(25).substr(0, 35), "1       2       3       4Sort←  5");
+}
+
+TEST_F(ConsoleTest, TabToAndWriteSpaces) {
+    console.move_to(2, 30);
+    console.tab_to(12);  // beyond: a line end, then 11 blanks
+    EXPECT_EQ(cursor(), std::make_pair(3, 12));
+    console.tab_to(12);  // already there: nothing
+    EXPECT_EQ(cursor(), std::make_pair(3, 12));
+    console.tab_to(0);  // column 0 means column 1
+    EXPECT_EQ(cursor(), std::make_pair(4, 1));
+    console.tab_to(85);  // 85 modulo 80
+    EXPECT_EQ(cursor(), std::make_pair(4, 5));
+    console.move_to(6, 70);
+    console.write_spaces(20);  // target 90 -> 10, on the next row
+    EXPECT_EQ(cursor(), std::make_pair(7, 10));
+    console.write_spaces(-4);
+    EXPECT_EQ(cursor(), std::make_pair(7, 10));
+}
+
+TEST_F(ConsoleTest, MoveToOutsideTheScreenIsAnIllegalFunctionCall) {
+    for (auto [r, c] : {std::pair{0, 1}, {1, 0}, {1, 81}, {26, 1}}) {
+        try {
+            console.move_to(r, c);
+            FAIL() << r << "," << c;
+        } catch (const FatalError& e) {
+            EXPECT_STREQ(e.what(), "Illegal function call");
+        }
+    }
+    console.move_to(25, 1);  // allowed while the key line is off
+    console.show_soft_keys(true);
+    EXPECT_THROW(console.move_to(25, 1), FatalError);
+}
+
+TEST_F(ConsoleTest, KeyLineOfTheMainMenuSoftKeys) {
+    console.set_colours(7, 1);
+    console.define_soft_key(2, "Backup\r");
+    console.define_soft_key(3, "Restore\r");
+    console.define_soft_key(4, "Sort\r");
+    console.define_soft_key(5, "Clean\r");
+    console.show_soft_keys(true);
+    const Screen& s = console.screen();
+    std::string codes = s.row_codes(25);
+    std::string expected = "1       2Backup 3Restor 4Sort\x1b  5Clean\x1b 6       7       8       9       10      ";
+    EXPECT_EQ(codes, expected);
+    const Colours normal{7, 1}, label{0, 7};
+    for (int column = 1; column <= 80; ++column) {
+        const int in_key = (column - 1) % 8;
+        const int key = (column - 1) / 8 + 1;
+        const bool is_label = key >= 2 && key <= 5 && in_key >= 1 && in_key <= 6;
+        EXPECT_EQ(s.at(25, column).colours, is_label ? label : normal) << "column " << column;
+    }
+    console.show_soft_keys(false);
+    EXPECT_EQ(s.row_codes(25), std::string(80, ' '));
+}
+
+TEST_F(ConsoleTest, SoftKeyLabelsShowControlCharactersAsSymbolsAndCutTheText) {
+    console.define_soft_key(1, std::string("\a\b\t\n\v\f", 6));
+    console.define_soft_key(10, "ABCDEFGHIJKLMNOPQRST");
+    console.show_soft_keys(true);
+    const std::string codes = console.screen().row_codes(25);
+    EXPECT_EQ(codes.substr(1, 6), std::string("\x0e\xfe\x1a\x3c\x7f\x16"));
+    EXPECT_EQ(codes.substr(74, 6), "ABCDE ");
+}
+
+TEST_F(ConsoleTest, SoftKeyTextIsDeliveredOneCharacterPerRead) {
+    console.define_soft_key(4, "Sort\r");
+    backend.type("<f4><f4>");
+    std::string got;
+    for (int i = 0; i < 5; ++i) got += console.read_key();
+    EXPECT_EQ(got, "Sort\r");
+    console.write_text("Option");
+    EXPECT_EQ(console.read_line(), "Sort");
+}
+
+TEST_F(ConsoleTest, SoftKeyTextLongerThan15IsCut) {
+    console.define_soft_key(1, "ABCDEFGHIJKLMNOPQRST");
+    backend.type("<f1><enter>");
+    EXPECT_EQ(console.read_line(), "ABCDEFGHIJKLMNO");
+}
+
+TEST_F(ConsoleTest, KeysWithoutACharacterReadAsCodeZero) {
+    backend.type("<up><f7><c-left>");
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(console.read_key(), std::string(1, '\0'));
+}
+
+TEST_F(ConsoleTest, PauseCountsTicksAndAKeyEndsItWithoutBeingTaken) {
+    console.pause(4);
+    EXPECT_NEAR(backend.monotonic_seconds(), 73 / 18.2065, 1e-9);
+    backend.set_monotonic(0);
+    console.pause(2);
+    EXPECT_NEAR(backend.monotonic_seconds(), 36 / 18.2065, 1e-9);
+    backend.set_monotonic(100);
+    backend.type_at(100.5, "x");
+    console.pause(2);
+    EXPECT_DOUBLE_EQ(backend.monotonic_seconds(), 100.5);
+    EXPECT_EQ(console.read_key(), "x");
+    EXPECT_DOUBLE_EQ(backend.monotonic_seconds(), 100.5);
+}
+
+TEST_F(ConsoleTest, ReadLineEchoesAndEndsWithALineEnd) {
+    console.move_to(16, 19);
+    console.write_text("    Option (1-7) :");
+    backend.type("ab<bs>c<enter>");
+    EXPECT_EQ(console.read_line(), "ac");
+    EXPECT_EQ(row(16), std::string(22, ' ') + "Option (1-7) :? ac");
+    EXPECT_EQ(cursor(), std::make_pair(17, 1));
+}
+
+TEST_F(ConsoleTest, ReadLineEditingKeys) {
+    struct Case {
+        const char* keys;
+        const char* answer;
+    } cases[] = {
+        {"abc<left><left>X<enter>", "aXc"},              // overwrite starts on
+        {"abc<left><left><ins>X<enter>", "aXbc"},        // insert mode
+        {"abc<home><del><enter>", "bc"},                 // Home, Del
+        {"abc<home><end>d<enter>", "abcd"},              // End
+        {"one two<c-left><c-end><enter>", "one"},        // Ctrl+Left, Ctrl+End
+        {"one two<home><c-right>X<enter>", "one Xwo"},   // Ctrl+Right
+        {"abc<esc>xy<enter>", "xy"},                     // Esc erases all
+        {"ab<tab>c<enter>", "ab      c"},                // Tab to a multiple of 8
+        {"ab<up><down><enter>", "ab"},                   // refused
+        {"a<x1a><x00>b<enter>", "ab"},                   // Ctrl+Z and Ctrl+@ refused
+        {"<f9>ok<enter>", "ok"},                         // a soft key without text
+    };
+    for (const Case& c : cases) {
+        backend.type(c.keys);
+        EXPECT_EQ(console.read_line(), c.answer) << c.keys;
+    }
+    EXPECT_EQ(backend.bells(), 4);
+}
+
+TEST_F(ConsoleTest, ReadLineRefusesThe256thCharacter) {
+    backend.type(std::string(256, 'a') + "<enter>");
+    EXPECT_EQ(console.read_line().size(), 255u);
+    EXPECT_EQ(backend.bells(), 1);
+}
+
+TEST_F(ConsoleTest, LongAnswerWrapsAndScrollsAtTheBottom) {
+    console.move_to(24, 1);
+    console.write_text("Name");
+    backend.type(std::string(100, 'q') + "<enter>");
+    EXPECT_EQ(console.read_line(), std::string(100, 'q'));
+    EXPECT_EQ(row(22), "Name? " + std::string(74, 'q'));
+    EXPECT_EQ(row(23), std::string(26, 'q'));
+    EXPECT_EQ(row(24), "");
+    EXPECT_EQ(cursor(), std::make_pair(24, 1));
+}
+
+TEST_F(ConsoleTest, RejectedAnswerIsAskedAgain) {
+    backend.type("1,2<enter>12<enter>");
+    EXPECT_EQ(console.read_line(), "12");
+    EXPECT_EQ(row(1), "? 1,2");
+    EXPECT_EQ(row(3), "Redo from start");
+    EXPECT_EQ(row(4), "? 12");
+    backend.type("40000<enter>7<enter>");
+    console.move_to(10, 1);
+    EXPECT_EQ(console.read_line_number(), 7);
+    EXPECT_EQ(row(10), "? 40000");
+    EXPECT_EQ(row(12), "Overflow");
+    EXPECT_EQ(row(13), "Redo from start");
+    EXPECT_EQ(row(14), "? 7");
+}
+
+TEST_F(ConsoleTest, CtrlTTogglesTheKeyLine) {
+    console.define_soft_key(2, "Backup\r");
+    backend.type("a<c-t>b<enter>");
+    EXPECT_EQ(console.read_line(), "ab");
+    EXPECT_TRUE(console.soft_keys_shown());
+    EXPECT_EQ(row(25).substr(0, 9), "1       2");
+}
+
+TEST_F(ConsoleTest, CtrlCBreaksOffBehindTheTypedText) {
+    console.write_text("Option");
+    backend.type("abc<home><c-c>queued");
+    backend.type_at(5, "k");
+    EXPECT_THROW(console.read_line(), ProgramBreak);
+    EXPECT_EQ(row(1), "Option? abc*Break*");
+    console.report_break();  // drops the queued keys, then waits for one key
+    EXPECT_DOUBLE_EQ(backend.monotonic_seconds(), 5);
+    EXPECT_EQ(row(2), "Press any key to return to system");
+}
+
+TEST_F(ConsoleTest, FatalReportOnAScreenAndInStreamMode) {
+    backend.type("dropped");
+    backend.type_at(3, "k");
+    console.move_to(5, 1);
+    console.write_text("work");
+    console.report_fatal(FatalError("File not found"));
+    EXPECT_EQ(row(5), "work");
+    EXPECT_TRUE(row(6).starts_with("File not found in module CORVAMEL at address "));
+    EXPECT_EQ(row(6).size(), std::string("File not found in module CORVAMEL at address 0000:0000").size());
+    EXPECT_EQ(row(8), "Press any key to return to system");
+
+    ScriptedBackend stream;
+    stream.set_is_screen(false);
+    Console plain(stream);
+    plain.report_fatal(FatalError("Overflow"));
+    EXPECT_TRUE(screen_row_text(plain.screen(), 2).starts_with("Overflow in module CORVAMEL"));
+    EXPECT_EQ(screen_row_text(plain.screen(), 4), "");
+}
+
+TEST_F(ConsoleTest, ClearScreenUsesTheCurrentColours) {
+    console.set_colours(7, 1);
+    console.clear_screen();
+    EXPECT_EQ(console.screen().at(1, 1), (Cell{' ', {7, 1}}));
+    EXPECT_EQ(console.screen().at(25, 80), (Cell{' ', {7, 1}}));
+    EXPECT_EQ(cursor(), std::make_pair(1, 1));
+}
+
+}  // namespace
+}  // namespace corvamel
