@@ -3,6 +3,8 @@ BUILD    ?= build
 PREFIX   ?= /usr/local
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+# clang 15 or later: the first with std::source_location over libstdc++.
+FUZZ_CXX ?= clang++-16
 
 .PHONY: all configure build run test test-sanitize bench fuzz install screenshots clean
 
@@ -25,16 +27,29 @@ run: build
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# Every test against the AddressSanitizer/UBSan build. Reports go to files,
+# so a fault is seen even in a test that does not look at the exit code
+# (a tmux pane, a killed child); any report fails the target.
+SANITIZER_LOGS = $(CURDIR)/build-sanitize/sanitizer-logs
 test-sanitize:
-	$(MAKE) test BUILD=build-sanitize CMAKE_FLAGS="-DCORVAMEL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"
+	@rm -rf $(SANITIZER_LOGS) && mkdir -p $(SANITIZER_LOGS)
+	@ASAN_OPTIONS="log_path=$(SANITIZER_LOGS)/asan:detect_stack_use_after_return=1:strict_string_checks=1" \
+	UBSAN_OPTIONS="log_path=$(SANITIZER_LOGS)/ubsan:print_stacktrace=1" \
+	$(MAKE) test BUILD=build-sanitize CMAKE_FLAGS="-DCORVAMEL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"; \
+	status=$$?; \
+	if [ -n "$$(ls -A $(SANITIZER_LOGS))" ]; then \
+	  echo "Sanitizer reports:"; tail -n +1 $(SANITIZER_LOGS)/*; exit 1; \
+	fi; exit $$status
 
+# In-process benchmarks and whole-process comparisons; writes README's table.
 bench:
 	$(MAKE) build BUILD=build-bench CMAKE_FLAGS="-DCORVAMEL_BENCH=ON -DCMAKE_BUILD_TYPE=Release"
-	build-bench/bench/corvamel_bench
 	bash bench/compare.sh build-bench/corvamel
 
+# Builds only the fuzz targets (with clang) and runs each for FUZZ_SECONDS.
 fuzz:
-	$(MAKE) build BUILD=build-fuzz CMAKE_FLAGS="-DCORVAMEL_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++"
+	$(MAKE) configure BUILD=build-fuzz CMAKE_FLAGS="-DCORVAMEL_FUZZ=ON -DCMAKE_CXX_COMPILER=$(FUZZ_CXX)"
+	cmake --build build-fuzz -j $(JOBS) --target corvamel_fuzz_targets
 	bash fuzz/run.sh build-fuzz/fuzz $${FUZZ_SECONDS:-60}
 
 install: build

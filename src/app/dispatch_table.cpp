@@ -1,13 +1,26 @@
 #include "app/dispatch_table.hpp"
 
 #include "app/main_menu.hpp"
+#include "maintenance/backup_master_file.hpp"
+#include "maintenance/restore_master_file.hpp"
+#include "passwords/passwords.hpp"
+#include "reminders/reminders.hpp"
+#include "shell/shell_menu.hpp"
 
 namespace corvamel {
 
 std::span<const MenuEntry> dispatch_table() {
     // In the order the answers are tested; the first equal answer wins.
     static constexpr MenuEntry table[] = {
+        {"1", [](Session& s) { search_passwords(s.console, s.files); }},
+        {"2", [](Session& s) { suggest_random_password(s.console, s.files, s.random); }},
+        {"3", [](Session& s) { list_passwords(s.console, s.files); }},
+        {"4", [](Session& s) { add_passwords(s.console, s.files); }},
+        {"5", [](Session& s) { print_menu(s.console, s.files, s.printer, s.commands); }},
+        {"6", [](Session& s) { shell_menu(s.console, s.files, s.commands); }},
         {"7", [](Session& s) { confirm_exit(s.console); }},
+        {"BACKUP", [](Session& s) { backup_master_file(s.console, s.files, s.commands); }},
+        {"RESTORE", [](Session& s) { restore_master_file(s.console, s.files, s.commands); }},
     };
     return table;
 }

@@ -1,11 +1,182 @@
-// Placeholder until the command interpreter is written.
 #include "console/command_interpreter.hpp"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <optional>
+#include <utility>
+
+#include "console/child_output.hpp"
+#include "console/console.hpp"
+#include "console/copy_command.hpp"
 #include "console/fatal.hpp"
 
+extern char** environ;
+
 namespace corvamel {
+namespace {
+
+std::optional<std::string> environment(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') return std::nullopt;
+    return std::string(value);
+}
+
+// While a child runs, Ctrl+C and Ctrl+\ on its terminal are the child's
+// business: the program ignores them, as system(3) does.
+class InterruptsIgnored {
+public:
+    InterruptsIgnored() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(SIGINT, &ignore, &saved_interrupt_);
+        sigaction(SIGQUIT, &ignore, &saved_quit_);
+    }
+    ~InterruptsIgnored() {
+        sigaction(SIGINT, &saved_interrupt_, nullptr);
+        sigaction(SIGQUIT, &saved_quit_, nullptr);
+    }
+    InterruptsIgnored(const InterruptsIgnored&) = delete;
+    InterruptsIgnored& operator=(const InterruptsIgnored&) = delete;
+
+private:
+    struct sigaction saved_interrupt_ {};
+    struct sigaction saved_quit_ {};
+};
+
+[[noreturn]] void cannot_start(int error) {
+    if (error == ENOMEM) throw FatalError("Out of memory");
+    throw FatalError("Illegal function call");
+}
+
+// Starts the child with every signal at its default action and none
+// blocked, whatever the program itself does with them. glibc reports a
+// failed exec through the result, so a missing program is seen here.
+pid_t spawn(const std::vector<std::string>& argv, const posix_spawn_file_actions_t* actions) {
+    std::vector<std::string> texts = argv;
+    std::vector<char*> pointers;
+    for (std::string& text : texts) pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t all;
+    sigfillset(&all);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+    pid_t pid = -1;
+    const char* program = pointers.front();
+    const bool on_path = argv.front().find('/') == std::string::npos;
+    const int error = on_path ? posix_spawnp(&pid, program, actions, &attributes, pointers.data(), environ)
+                              : posix_spawn(&pid, program, actions, &attributes, pointers.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    if (error != 0) cannot_start(error);
+    return pid;
+}
+
+bool wait_succeeded(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return false;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
 
 CommandInterpreter::CommandInterpreter(Console& console, Files& files) : console_(console), files_(files) {}
-bool CommandInterpreter::run_command(std::string_view) { throw FatalError("Illegal function call"); }
+
+bool CommandInterpreter::run_command(std::string_view text) {
+    if (text.size() > longest_command) throw FatalError("Illegal function call");
+    if (is_copy_command(text)) return run_copy_command(console_, files_, text);
+
+    const std::optional<std::string> comspec = environment("COMSPEC");
+    if (text.empty()) {
+        std::optional<std::string> shell = comspec ? comspec : environment("SHELL");
+        return run_child({shell.value_or("/bin/sh")});
+    }
+    return run_child({comspec.value_or("/bin/sh"), "-c", std::string(text)});
+}
+
+bool CommandInterpreter::run_child(const std::vector<std::string>& argv) {
+    // The terminal must show what the program drew before the child writes under it.
+    console_.show_progress();
+    InterruptsIgnored interrupts;
+    if (console_.backend().hand_over_terminal()) return run_on_terminal(argv);
+    return run_into_model(argv);
+}
+
+bool CommandInterpreter::run_on_terminal(const std::vector<std::string>& argv) {
+    Backend& backend = console_.backend();
+    pid_t pid = -1;
+    try {
+        pid = spawn(argv, nullptr);
+    } catch (...) {
+        backend.take_back_terminal();
+        throw;
+    }
+    const bool succeeded = wait_succeeded(pid);
+    if (const std::optional<std::pair<int, int>> cursor = backend.take_back_terminal()) {
+        Screen& screen = console_.screen();
+        screen.cursor_row = std::clamp(cursor->first, 1, screen_rows);
+        screen.cursor_column = std::clamp(cursor->second, 1, screen_columns);
+        bring_cursor_into_text_area();
+    }
+    return succeeded;
+}
+
+bool CommandInterpreter::run_into_model(const std::vector<std::string>& argv) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) < 0) cannot_start(errno);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], STDERR_FILENO);
+    pid_t pid = -1;
+    try {
+        pid = spawn(argv, &actions);
+    } catch (...) {
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(ends[0]);
+        ::close(ends[1]);
+        throw;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ends[1]);
+
+    ChildOutput output(console_);
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(ends[0], buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        output.feed(std::string_view(buffer, static_cast<std::size_t>(got)));
+    }
+    output.finish();
+    ::close(ends[0]);
+    const bool succeeded = wait_succeeded(pid);
+    bring_cursor_into_text_area();
+    return succeeded;
+}
+
+void CommandInterpreter::bring_cursor_into_text_area() {
+    Screen& screen = console_.screen();
+    if (screen.cursor_row != key_line_row) return;
+    screen.cursor_row = text_rows;
+    console_.line_end();
+}
 
 }  // namespace corvamel

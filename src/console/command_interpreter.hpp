@@ -1,10 +1,17 @@
 // Runs the command interpreter: for interactive use (the empty text) or for
 // one command line. "copy SOURCE TARGET" is run by the program itself;
-// every other line goes to COMSPEC (else /bin/sh) as "-c TEXT". Whatever
-// the command writes stays on the screen.
+// every other line goes to COMSPEC (else /bin/sh) as "-c TEXT", and the
+// empty text starts COMSPEC, else $SHELL, else /bin/sh. Whatever the
+// command writes stays on the screen.
+//
+// On a terminal the child gets the real terminal and the cursor is asked
+// for afterwards; without one (stream mode, tests) the child reads
+// /dev/null and its output is written onto the screen model.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvamel {
 
@@ -21,7 +28,16 @@ public:
     // interpreter that cannot be started stop the program.
     bool run_command(std::string_view text);
 
+    static constexpr std::size_t longest_command = 124;
+
 private:
+    bool run_child(const std::vector<std::string>& argv);
+    bool run_on_terminal(const std::vector<std::string>& argv);
+    bool run_into_model(const std::vector<std::string>& argv);
+    // A child that left the cursor on row 25 gets a line end: row 24, the
+    // text area scrolled.
+    void bring_cursor_into_text_area();
+
     Console& console_;
     Files& files_;
 };

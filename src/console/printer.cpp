@@ -1,26 +1,194 @@
-// Placeholder until the printer channel is written: every output is a fault.
 #include "console/printer.hpp"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <utility>
 
 #include "console/fatal.hpp"
 
+extern char** environ;
+
 namespace corvamel {
+namespace {
 
-struct Printer::Device {};
+// A spooler that has gone away must show up as a failed write (EPIPE), not
+// kill the program; the previous disposition is put back afterwards.
+class SigpipeIgnored {
+public:
+    SigpipeIgnored() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(SIGPIPE, &ignore, &saved_);
+    }
+    ~SigpipeIgnored() { sigaction(SIGPIPE, &saved_, nullptr); }
+    SigpipeIgnored(const SigpipeIgnored&) = delete;
+    SigpipeIgnored& operator=(const SigpipeIgnored&) = delete;
 
-Printer::Printer(std::string target) : target_(std::move(target)) {}
+private:
+    struct sigaction saved_ {};
+};
+
+// Closes a descriptor on every way out of a function unless released.
+struct FdGuard {
+    int fd;
+    ~FdGuard() {
+        if (fd >= 0) ::close(fd);
+    }
+    int release() { return std::exchange(fd, -1); }
+};
+
+// Starts `/bin/sh -c command` with its standard input on `input_fd`.
+// The spooler's own output must not land in the middle of the screen or the
+// transcript on standard output: it goes to /dev/null, and so does its
+// standard error when that is the terminal the program draws on.
+pid_t start_spooler(const std::string& command, int input_fd) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input_fd, STDIN_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    if (isatty(STDERR_FILENO)) posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t all;
+    sigfillset(&all);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+    char sh[] = "/bin/sh";
+    char dash_c[] = "-c";
+    std::string text = command;
+    char* argv[] = {sh, dash_c, text.data(), nullptr};
+    pid_t pid = -1;
+    const int error = posix_spawn(&pid, sh, &actions, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return error == 0 ? pid : -1;
+}
+
+// The wait status of the spooler; one that cannot be waited for counts as
+// having ended well, as nothing more can be learnt about it.
+int wait_for(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return 0;
+    }
+    return status;
+}
+
+}  // namespace
+
+Printer::Printer(std::string target) : target_(std::move(target)) {
+    if (target_.empty()) target_ = "|lp";
+}
+
 Printer::~Printer() { close(); }
+
 Printer Printer::from_environment() {
     const char* target = std::getenv("CORVAMEL_PRINTER");
     return Printer(target ? target : "");
 }
-void Printer::printer_write_text(std::string_view) { throw FatalError("Device timeout"); }
-void Printer::printer_write_line(std::string_view) { throw FatalError("Device timeout"); }
-void Printer::printer_tab_to(int) { throw FatalError("Device timeout"); }
-void Printer::printer_new_page() { throw FatalError("Device timeout"); }
-void Printer::printer_end_document() {}
-void Printer::close() {}
-void Printer::send(std::string_view) {}
+
+void Printer::open_device() {
+    if (target_.front() != '|') {
+        const int fd = ::open(target_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
+        if (fd < 0) throw FatalError("Device timeout");
+        fd_ = fd;
+        return;
+    }
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) < 0) throw FatalError("Device timeout");
+    FdGuard read_end{ends[0]};
+    FdGuard write_end{ends[1]};
+    const pid_t pid = start_spooler(target_.substr(1), read_end.fd);
+    if (pid < 0) throw FatalError("Device timeout");
+    spooler_ = pid;
+    fd_ = write_end.release();
+}
+
+void Printer::send(std::string_view bytes) {
+    if (fd_ < 0) open_device();
+    SigpipeIgnored sigpipe;
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            // A spooler that stopped reading because it failed is a fault of
+            // the device, however far the document had got.
+            const Ending ending = shut_down();
+            if (ending.spooler_failed && !ending.spooler_broke_off) throw FatalError("Device fault");
+            throw FatalError("Device I/O error");
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+Printer::Ending Printer::shut_down() {
+    Ending ending;
+    if (fd_ >= 0 && ::close(std::exchange(fd_, -1)) < 0 && errno != EINTR) ending.close_failed = true;
+    if (spooler_ >= 0) {
+        const int status = wait_for(std::exchange(spooler_, -1));
+        ending.spooler_failed = status != 0;
+        ending.spooler_broke_off = WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE;
+    }
+    return ending;
+}
+
+void Printer::printer_write_text(std::string_view text) {
+    send(text);
+    column_ += static_cast<int>(text.size());
+}
+
+void Printer::printer_write_line(std::string_view text) {
+    std::string bytes(text);
+    bytes += "\r\n";
+    send(bytes);
+    column_ = 1;
+}
+
+void Printer::printer_tab_to(int column) {
+    if (column <= 0) column = 1;
+    if (column > 80) column %= 80;
+    if (column == 0) column = 1;
+    if (column == column_) {
+        // Still the first output of a document opens the channel.
+        if (fd_ < 0) open_device();
+        return;
+    }
+    std::string bytes;
+    if (column_ > column) {
+        bytes = "\r\n";
+        column_ = 1;
+    }
+    bytes.append(static_cast<std::size_t>(column - column_), ' ');
+    send(bytes);
+    column_ = column;
+}
+
+void Printer::printer_new_page() { send("\f"); }
+
+void Printer::printer_end_document() {
+    if (fd_ < 0) return;
+    const Ending ending = shut_down();
+    column_ = 1;
+    if (ending.spooler_failed) throw FatalError("Device fault");
+    if (ending.close_failed) throw FatalError("Device I/O error");
+}
+
+void Printer::close() {
+    shut_down();
+    column_ = 1;
+}
 
 }  // namespace corvamel

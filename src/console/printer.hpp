@@ -1,10 +1,16 @@
 // The printer channel: plain text, CR LF line ends and form feeds, sent to
-// where CORVAMEL_PRINTER says: a path (appended to) or "|command" (run
-// through /bin/sh, fed the document on its standard input). Unset: "|lp".
+// where CORVAMEL_PRINTER says: a path (appended to, created 0600 when
+// missing) or "|command" (run through /bin/sh, fed the document on its
+// standard input, waited for at the end of the document). Empty: "|lp".
 // The channel opens at the first output and closes at the end of a
-// document. Faults stop the program: "Device timeout", "Device fault",
-// "Device I/O error".
+// document. Bytes go out unchanged and no line is ever broken.
+//
+// Faults stop the program: "Device timeout" (the device cannot be opened
+// or the spooler cannot be started), "Device fault" (the spooler exits with
+// an error), "Device I/O error" (a write fails).
 #pragma once
+
+#include <sys/types.h>
 
 #include <string>
 #include <string_view>
@@ -24,17 +30,37 @@ public:
 
     void printer_write_text(std::string_view text);
     void printer_write_line(std::string_view text = {});
+    // The tab_to rules on the printer column: a line end first when the
+    // column is already beyond the target, nothing when it is there.
     void printer_tab_to(int column);
+    // One form feed, no line end before or after it.
     void printer_new_page();
+    // Closes the channel so that the document reaches the device; sends
+    // nothing. A spooler is waited for and its exit status checked.
     void printer_end_document();
-    // Closes the channel without waiting for faults (end_program, fatal stop).
+    // Closes the channel and waits for a spooler, reporting nothing
+    // (end_program, fatal stop).
     void close();
 
+    bool is_open() const { return fd_ >= 0; }
+    // The printer column (from 1) since the last line end.
+    int column() const { return column_; }
+
 private:
-    struct Device;
+    void open_device();
     void send(std::string_view bytes);
+    // How closing the channel went.
+    struct Ending {
+        bool close_failed = false;       // what was written may not have reached the device
+        bool spooler_failed = false;     // the spooler exited with an error or was killed
+        bool spooler_broke_off = false;  // ... by a write to its closed input (SIGPIPE)
+    };
+    // Closes the descriptor and reaps the spooler.
+    Ending shut_down();
+
     std::string target_;
-    Device* device_ = nullptr;
+    int fd_ = -1;
+    pid_t spooler_ = -1;
     int column_ = 1;
 };
 

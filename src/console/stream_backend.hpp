@@ -1,10 +1,14 @@
 // Stream mode, for scripts and pipes: keys are read from a file descriptor
-// as bytes and decoded like terminal input; each screen the program shows
-// when it begins to wait is written as 25 lines of UTF-8 text followed by a
-// line holding a form feed.
+// as bytes and decoded like terminal input (without timing: what follows an
+// ESC decides); each screen the program shows when it begins to wait, and
+// the last one, is written as 25 lines of UTF-8 text followed by a line
+// holding a form feed, whenever it differs from the screen written before.
 #pragma once
 
+#include <optional>
+
 #include "console/backend.hpp"
+#include "console/key_decoder.hpp"
 
 namespace corvamel {
 
@@ -12,7 +16,31 @@ class StreamBackend : public Backend {
 public:
     StreamBackend(int input_fd, int output_fd);
     ~StreamBackend() override;
-    // (the rest is declared by the implementation)
+    StreamBackend(const StreamBackend&) = delete;
+    StreamBackend& operator=(const StreamBackend&) = delete;
+
+    void present(const Screen& screen, Moment moment) override;
+    std::optional<Key> wait_key(std::optional<double> deadline) override;
+    void flush_input() override { decoder_.reset(); }
+    void bell() override {}
+    double monotonic_seconds() override;
+    float time_of_day() override;
+    bool is_screen() const override { return false; }
+    void finish(const Screen& screen) override;
+
+private:
+    // Reads what the input has within `timeout_ms` (-1: waits for it) into
+    // the decoder and says whether bytes came; notes the end of the input.
+    bool read_input(int timeout_ms);
+    void write_screen(const Screen& screen);
+
+    int input_fd_;
+    int output_fd_;
+    KeyDecoder decoder_{KeyDecoder::Input::stream};
+    bool input_ended_ = false;
+    bool output_lost_ = false;
+    bool finished_ = false;
+    std::optional<Screen> last_written_;
 };
 
 }  // namespace corvamel

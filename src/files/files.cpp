@@ -1,31 +1,328 @@
-// Placeholder until the file layer is written: every file is missing.
+// The channel table and the file operations. Each operation checks what
+// the fatal stop must report (an open channel, a missing or read-only file,
+// a name that is taken) before it touches anything on disk.
 #include "files/files.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
 #include "console/fatal.hpp"
+#include "files/channel.hpp"
+#include "files/file_errors.hpp"
+#include "files/file_names.hpp"
 
 namespace corvamel {
 
-class Channel {};
+namespace {
 
-Files::Files(std::filesystem::path folder) : folder_(std::move(folder)) {}
-Files::~Files() = default;
-void Files::open_for_reading(int, std::string_view) { throw FatalError("File not found"); }
-void Files::open_for_writing(int, std::string_view) { throw FatalError("File not found"); }
-void Files::open_for_appending(int, std::string_view) { throw FatalError("File not found"); }
-void Files::close_file(int) {}
-void Files::close_all_files() {}
-bool Files::end_of_file(int) { return true; }
-std::string Files::read_record_line(int) { throw FatalError("Input past end of file"); }
-std::vector<std::string> Files::read_fields(int, int) { throw FatalError("Input past end of file"); }
-void Files::write_quoted_fields(int, std::initializer_list<std::string_view>) {}
-void Files::append_line(int, std::string_view) {}
-std::int16_t Files::count_records(std::string_view) { throw FatalError("File not found"); }
-void Files::delete_file(std::string_view) { throw FatalError("File not found"); }
-void Files::rename_file(std::string_view, std::string_view) { throw FatalError("File not found"); }
-bool Files::exists(std::string_view) const { return false; }
-void Files::open_work_file(int, std::string_view) {}
-void Files::replace_with_work_file(int, std::string_view, std::string_view) {}
-std::filesystem::path Files::resolve(std::string_view name) const { return folder_ / std::string(name); }
-Channel& Files::open_channel(int) { throw FatalError("File not found"); }
+constexpr int first_channel = 1;
+constexpr int last_channel = 255;
+constexpr char end_of_file_mark = 26;
+
+[[noreturn]] void fail_with(int error_number) { throw FatalError(file_error_message(error_number)); }
+
+// Kept out of line so that the checks made on every read stay small.
+[[noreturn, gnu::cold, gnu::noinline]] void stop_with(const char* message) { throw FatalError(message); }
+
+std::optional<struct stat> status_of(const std::filesystem::path& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) return std::nullopt;
+        fail_with(errno);
+    }
+    return st;
+}
+
+// An existing file that is about to be written to or removed.
+void check_writable(const struct stat& st) {
+    if (S_ISDIR(st.st_mode) || is_read_only(st)) throw FatalError("Path/File access error");
+}
+
+UniqueFd create_file(const std::filesystem::path& path, int flags) {
+    UniqueFd fd(::open(path.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!fd) fail_with(errno);
+    ::fchmod(fd.get(), 0600);  // whatever the umask says
+    return fd;
+}
+
+UniqueFd open_existing(const std::filesystem::path& path, int flags) {
+    UniqueFd fd(::open(path.c_str(), flags | O_CLOEXEC));
+    if (!fd) fail_with(errno);
+    return fd;
+}
+
+// The offset of the first end-of-file mark in the file, or its size.
+off_t append_position(int fd) {
+    static constexpr std::size_t chunk = 64 * 1024;
+    std::unique_ptr<char[]> buffer(new char[chunk]);
+    off_t offset = 0;
+    for (;;) {
+        const ssize_t got = ::pread(fd, buffer.get(), chunk, offset);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            fail_with(errno);
+        }
+        if (got == 0) return offset;
+        if (const void* mark = std::memchr(buffer.get(), end_of_file_mark, static_cast<std::size_t>(got)))
+            return offset + (static_cast<const char*>(mark) - buffer.get());
+        offset += got;
+    }
+}
+
+}  // namespace
+
+Files::Files(std::filesystem::path folder) : folder_(std::move(folder)), channels_(last_channel + 1) {
+    // A write past the file size limit must come back as EFBIG ("Disk full")
+    // rather than end the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+Files::~Files() {
+    for (auto& channel : channels_) channel.reset();
+}
+
+// ---- channels ----------------------------------------------------------------
+
+void Files::check_free(int channel) const {
+    if (channel < first_channel || channel > last_channel) throw FatalError("Bad file number");
+    if (channels_[channel]) throw FatalError("File already open");
+}
+
+Channel& Files::open_channel(int channel) {
+    if (channel < first_channel || channel > last_channel || !channels_[channel]) [[unlikely]]
+        stop_with("Bad file number");
+    return *channels_[channel];
+}
+
+RecordReader& Files::reader_of(int channel) {
+    Channel& open = open_channel(channel);
+    if (open.mode() != ChannelMode::reading) [[unlikely]]
+        stop_with("Bad file mode");
+    return *open.reader();
+}
+
+RecordWriter& Files::writer_of(int channel) {
+    Channel& open = open_channel(channel);
+    if (open.mode() == ChannelMode::reading) [[unlikely]]
+        stop_with("Bad file mode");
+    return *open.writer();
+}
+
+void Files::write_to(int channel, std::string_view bytes) {
+    RecordWriter& writer = writer_of(channel);
+    try {
+        writer.write(bytes);
+    } catch (const WriteFailure& failure) {
+        channels_[channel].reset();
+        fail_with(failure.error_number);
+    }
+}
+
+void Files::close_channel(int channel, bool sync) {
+    std::unique_ptr<Channel> closing = std::move(channels_[channel]);
+    if (!closing || !closing->writer()) return;
+    try {
+        closing->writer()->close(sync);
+    } catch (const WriteFailure& failure) {
+        fail_with(failure.error_number);
+    }
+}
+
+void Files::close_file(int channel) {
+    if (channel < first_channel || channel > last_channel) throw FatalError("Bad file number");
+    close_channel(channel, false);
+}
+
+void Files::close_all_files() {
+    // Every channel is closed even when one of them fails; the first failure is reported.
+    std::optional<FatalError> first_failure;
+    for (int channel = first_channel; channel <= last_channel; ++channel) {
+        try {
+            close_channel(channel, false);
+        } catch (const FatalError& error) {
+            if (!first_failure) first_failure = error;
+        }
+    }
+    if (first_failure) throw *first_failure;
+}
+
+// ---- opening -----------------------------------------------------------------
+
+void Files::open_for_reading(int channel, std::string_view name) {
+    check_free(channel);
+    const std::filesystem::path path = resolve(name);
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) fail_with(errno);
+    struct stat st;
+    if (::fstat(fd.get(), &st) != 0) fail_with(errno);
+    if (S_ISDIR(st.st_mode)) throw FatalError("Path/File access error");
+    channels_[channel] = std::make_unique<Channel>(std::make_unique<RecordReader>(std::move(fd)));
+}
+
+void Files::open_for_writing(int channel, std::string_view name) {
+    check_free(channel);
+    const std::filesystem::path target = resolve(name);
+    mode_t mode = 0600;
+    if (const auto st = status_of(target)) {
+        check_writable(*st);
+        mode = st->st_mode & 07777;
+    }
+    // The new content is written beside the target and takes its place at close.
+    std::string temp = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    UniqueFd fd(::mkostemp(temp.data(), O_CLOEXEC));
+    if (!fd) fail_with(errno);
+    channels_[channel] = std::make_unique<Channel>(
+        ChannelMode::writing, std::make_unique<RecordWriter>(std::move(fd), temp, target, mode));
+}
+
+void Files::open_for_appending(int channel, std::string_view name) {
+    check_free(channel);
+    const std::filesystem::path path = resolve(name);
+    UniqueFd fd;
+    off_t position = 0;
+    if (const auto st = status_of(path)) {
+        check_writable(*st);
+        fd = open_existing(path, O_RDWR);
+        position = append_position(fd.get());
+        // Bytes behind a mark are never read; they must not come back as records.
+        if (position < st->st_size && ::ftruncate(fd.get(), position) != 0) fail_with(errno);
+        if (::lseek(fd.get(), position, SEEK_SET) < 0) fail_with(errno);
+    } else {
+        fd = create_file(path, O_WRONLY);
+    }
+    channels_[channel] = std::make_unique<Channel>(ChannelMode::appending,
+                                                   std::make_unique<RecordWriter>(std::move(fd), position));
+}
+
+// ---- records -----------------------------------------------------------------
+
+bool Files::end_of_file(int channel) { return reader_of(channel).at_end(); }
+
+std::string Files::read_record_line(int channel) { return reader_of(channel).read_line(); }
+
+std::vector<std::string> Files::read_fields(int channel, int count) {
+    RecordReader& reader = reader_of(channel);
+    std::vector<std::string> fields;
+    fields.reserve(count > 0 ? static_cast<std::size_t>(count) : 0);
+    for (int i = 0; i < count; ++i) fields.push_back(reader.read_field());
+    return fields;
+}
+
+void Files::write_quoted_fields(int channel, std::initializer_list<std::string_view> texts) {
+    std::string line;
+    for (std::string_view text : texts) {
+        if (!line.empty()) line += ',';
+        line += '"';
+        line += text;
+        line += '"';
+    }
+    line += "\r\n";
+    write_to(channel, line);
+}
+
+void Files::append_line(int channel, std::string_view text) {
+    writer_of(channel);  // a wrong channel is reported before anything is written
+    write_to(channel, text);
+    write_to(channel, "\r\n");
+}
+
+std::int16_t Files::count_records(std::string_view name) {
+    open_for_reading(1, name);
+    RecordReader& reader = reader_of(1);
+    std::int16_t count = 0;
+    while (!reader.at_end()) {
+        reader.skip_line();
+        if (count == INT16_MAX) {
+            close_all_files();
+            throw FatalError("Overflow");
+        }
+        ++count;
+    }
+    close_all_files();
+    return count;
+}
+
+// ---- names -------------------------------------------------------------------
+
+void Files::delete_file(std::string_view name) {
+    const auto entry = find_entry(folder_, name);
+    if (!entry) throw FatalError("File not found");
+    const std::filesystem::path path = folder_ / *entry;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) fail_with(errno);
+    check_writable(st);
+    if (::unlink(path.c_str()) != 0) fail_with(errno);
+}
+
+void Files::rename_file(std::string_view old_name, std::string_view new_name) {
+    const auto entry = find_entry(folder_, old_name);
+    if (!entry) throw FatalError("File not found");
+    if (find_entry(folder_, new_name)) throw FatalError("File already exists");
+    const std::filesystem::path from = folder_ / *entry;
+    const std::filesystem::path to = folder_ / created_form(new_name);
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+        if (errno == EEXIST) throw FatalError("File already exists");
+        if (errno != EINVAL && errno != ENOSYS) fail_with(errno);
+        if (std::rename(from.c_str(), to.c_str()) != 0) fail_with(errno);
+    }
+}
+
+bool Files::exists(std::string_view name) const { return find_entry(folder_, name).has_value(); }
+
+std::filesystem::path Files::resolve(std::string_view name) const {
+    if (const auto entry = find_entry(folder_, name)) return folder_ / *entry;
+    return folder_ / created_form(name);
+}
+
+// ---- the rewrite of the master file --------------------------------------------
+
+void Files::open_work_file(int channel, std::string_view work_name) {
+    check_free(channel);
+    const std::filesystem::path path = resolve(work_name);
+    UniqueFd fd;
+    if (const auto st = status_of(path)) {
+        check_writable(*st);
+        // Lines left by an interrupted run must not become part of the master file.
+        fd = open_existing(path, O_WRONLY | O_TRUNC);
+    } else {
+        fd = create_file(path, O_WRONLY);
+    }
+    channels_[channel] =
+        std::make_unique<Channel>(ChannelMode::appending, std::make_unique<RecordWriter>(std::move(fd), 0));
+}
+
+void Files::replace_with_work_file(int channel, std::string_view work_name, std::string_view master_name) {
+    if (channel < first_channel || channel > last_channel) throw FatalError("Bad file number");
+    // The work file complete and on disk first: a full disk stops here, with
+    // the master file as it was.
+    if (channels_[channel]) {
+        close_channel(channel, true);
+    } else if (const auto work = find_entry(folder_, work_name)) {
+        UniqueFd fd = open_existing(folder_ / *work, O_RDONLY);
+        if (::fsync(fd.get()) != 0 && errno != EINVAL) fail_with(errno);
+    }
+
+    const auto master = find_entry(folder_, master_name);
+    if (!master) throw FatalError("File not found");
+    const std::filesystem::path master_path = folder_ / *master;
+    struct stat master_status;
+    if (::lstat(master_path.c_str(), &master_status) != 0) fail_with(errno);
+    check_writable(master_status);
+
+    const auto work = find_entry(folder_, work_name);
+    if (!work) throw FatalError("File not found");
+    const std::filesystem::path work_path = folder_ / *work;
+    if (::chmod(work_path.c_str(), master_status.st_mode & 07777) != 0) fail_with(errno);
+    // One rename: the master file holds its old records or all the new ones.
+    if (std::rename(work_path.c_str(), master_path.c_str()) != 0) fail_with(errno);
+    sync_folder(folder_);
+}
 
 }  // namespace corvamel

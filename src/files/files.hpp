@@ -19,6 +19,8 @@
 namespace corvamel {
 
 class Channel;  // one open file; defined in files/channel.hpp
+class RecordReader;
+class RecordWriter;
 
 class Files {
 public:
@@ -32,6 +34,8 @@ public:
     // Written as a whole: the file reaches its name complete when the
     // channel is closed, or not at all.
     void open_for_writing(int channel, std::string_view name);
+    // Creates a missing file; otherwise writes from the file's first byte 26,
+    // cutting the file there, or from its end when it holds none.
     void open_for_appending(int channel, std::string_view name);
     void close_file(int channel);
     void close_all_files();
@@ -42,6 +46,8 @@ public:
     void write_quoted_fields(int channel, std::initializer_list<std::string_view> texts);
     void append_line(int channel, std::string_view text);
 
+    // Counts the lines of a file on channel 1 and then closes every channel;
+    // the 32,768th line stops with "Overflow".
     std::int16_t count_records(std::string_view name);
     void delete_file(std::string_view name);
     void rename_file(std::string_view old_name, std::string_view new_name);
@@ -61,7 +67,13 @@ public:
     const std::filesystem::path& folder() const { return folder_; }
 
 private:
-    Channel& open_channel(int channel);
+    Channel& open_channel(int channel);  // the channel, which must be open
+    RecordReader& reader_of(int channel);
+    RecordWriter& writer_of(int channel);
+    void check_free(int channel) const;
+    void write_to(int channel, std::string_view bytes);
+    void close_channel(int channel, bool sync);
+
     std::filesystem::path folder_;
     std::vector<std::unique_ptr<Channel>> channels_;
 };

@@ -1,0 +1,89 @@
+// The readers of the file layer, in bytes per second: count_records and a
+// read_record_line pass over the largest master file (32,767 lines), and a
+// read_record_line pass over the 100 MB file (too many lines for
+// count_records, whose 16-bit count stops with "Overflow" at 32,768).
+// bench/compare.sh sets these against `wc -l` on the same file.
+//
+// The 100 MB pass also reports how much the peak resident memory grew while
+// it read (peak_growth_kib): reading holds one line and the channel buffer,
+// so it stays small whatever the file's size.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "files/files.hpp"
+#include "support/fixtures.hpp"
+
+namespace corvamel::bench {
+namespace {
+
+// VmHWM or VmRSS of this process in KiB, from /proc/self/status.
+long status_kib(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+    return -1;
+}
+
+// Starts the peak over from the current resident size (Linux 4.0 and later).
+bool reset_peak() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.close();
+    return static_cast<bool>(clear);
+}
+
+void BM_count_records(benchmark::State& state, const char* name) {
+    auto source = fixture(name);
+    if (source.empty()) return state.SkipWithError(missing_fixture(name).c_str());
+    Files files(source.parent_path());
+    std::int16_t count = 0;
+    try {
+        for (auto _ : state) {
+            count = files.count_records(source.filename().string());
+            benchmark::DoNotOptimize(count);
+        }
+    } catch (const std::exception& error) {
+        return state.SkipWithError(error.what());
+    }
+    state.counters["records"] = count;
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(std::filesystem::file_size(source)));
+}
+BENCHMARK_CAPTURE(BM_count_records, master, "random.arc")->Unit(benchmark::kMicrosecond);
+
+void BM_read_record_line_pass(benchmark::State& state, const char* name) {
+    auto source = fixture(name);
+    if (source.empty()) return state.SkipWithError(missing_fixture(name).c_str());
+    Files files(source.parent_path());
+    const bool peak_known = reset_peak();
+    const long resident_before = status_kib("VmRSS");
+    std::int64_t lines = 0;
+    try {
+        for (auto _ : state) {
+            lines = 0;
+            files.open_for_reading(1, source.filename().string());
+            while (!files.end_of_file(1)) {
+                benchmark::DoNotOptimize(files.read_record_line(1));
+                ++lines;
+            }
+            files.close_all_files();
+        }
+    } catch (const std::exception& error) {
+        return state.SkipWithError(error.what());
+    }
+    state.counters["lines"] = static_cast<double>(lines);
+    if (peak_known) state.counters["peak_growth_kib"] = static_cast<double>(status_kib("VmHWM") - resident_before);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(std::filesystem::file_size(source)));
+}
+BENCHMARK_CAPTURE(BM_read_record_line_pass, master, "random.arc")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_read_record_line_pass, big, "big.arc")->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace corvamel::bench

@@ -1,0 +1,27 @@
+// The built-in "copy SOURCE TARGET" of the command interpreter. Names
+// without a folder part are found as the file layer finds them (exact name
+// first, then ignoring letter case; a new file gets the name's first
+// written form). The copy is written to a temporary file beside the target,
+// synced and renamed over it, so the target is either the old file or the
+// whole new one, never half written. A new target gets mode 0600, a
+// replaced one keeps its mode.
+//
+// Messages go to the screen as the PC command interpreter wrote them:
+// "        1 file(s) copied.", or the reason and "        0 file(s) copied.".
+#pragma once
+
+#include <string_view>
+
+namespace corvamel {
+
+class Console;
+class Files;
+
+// True when `text` is a copy command line: its first word is "copy" in any
+// letter case.
+bool is_copy_command(std::string_view text);
+
+// Runs the copy command line `text`; true when the file was copied.
+bool run_copy_command(Console& console, const Files& files, std::string_view text);
+
+}  // namespace corvamel

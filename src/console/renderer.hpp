@@ -1,0 +1,70 @@
+// Computes the bytes that take a terminal from the picture it shows to the
+// one the model wants: equal cells are skipped, the cursor takes the
+// cheapest way, colours are set only when they change, and a scroll of the
+// text area is done with the terminal's own scroll (rows 1-24 as its scroll
+// region, a line feed on row 24), so that what the model does not know (a
+// child process's output left on the screen) scrolls along with the rest.
+//
+// Policy for the bottom-right cell: autowrap is kept off while the program
+// runs (the back end sends `ESC [?7l`), so writing any cell never scrolls;
+// after writing column 80 the cursor column counts as unknown. Every cell is
+// painted with its own character and colours; nothing relies on an erase
+// filling cells with the current background.
+//
+// Rows and columns are 1-based as on the screen; row 25 is the key line.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "console/screen.hpp"
+
+namespace corvamel {
+
+struct RenderOptions {
+    // Exact VGA colours with 24-bit SGR (COLORTERM=truecolor or 24bit).
+    bool truecolor = false;
+    // The rows drawn: 25, or 24 on a terminal of exactly 24 rows (the key
+    // line row is left out).
+    int rows = screen_rows;
+};
+
+// What the terminal is believed to show, besides its cells (the caller keeps
+// those as the last Screen drawn). Anything not modelled (a child process, a
+// resize, a stop and continue) makes parts of it unknown.
+struct TerminalState {
+    // False: the contents are unknown and the next frame paints everything.
+    bool contents_known = false;
+    // The terminal holds output the model does not know (a child process's):
+    // until the model's next clear only cells that changed in the model are
+    // drawn, so that output stays visible; the clear paints everything.
+    bool foreign_content = false;
+    bool scroll_region_set = false;
+    int cursor_row = 0;     // 0: unknown
+    int cursor_column = 0;  // 0: unknown
+    std::optional<Colours> colours;  // the current SGR colours
+    std::optional<bool> cursor_visible;
+    // The model's counters at the last frame.
+    std::uint64_t scroll_count = 0;
+    std::uint64_t clear_count = 0;
+
+    // Nothing about the terminal is known (start, resize, continue).
+    void forget() { *this = TerminalState{}; }
+    // A child process ran: cursor, colours, scroll region and cursor shape
+    // are unknown and the cells hold foreign content, but the model's cells
+    // that did not change are left alone.
+    void child_ran();
+};
+
+// The bytes that take the terminal from `shown` (ignored while the contents
+// are unknown) to `wanted`, updating `state`. The caller then takes `wanted`
+// as the new `shown`.
+std::string frame(const Screen& shown, const Screen& wanted, TerminalState& state,
+                  const RenderOptions& options = {});
+
+// SGR parameters for a PC colour pair, "FG;BG" (e.g. "37;44"), as 16-colour
+// ANSI or, with truecolor, 24-bit VGA colours.
+std::string sgr_colours(Colours colours, bool truecolor);
+
+}  // namespace corvamel

@@ -1,0 +1,317 @@
+#include "console/terminal_backend.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "console/fatal.hpp"
+#include "console/system_clock.hpp"
+#include "console/terminal_signals.hpp"
+
+namespace corvamel {
+namespace {
+
+constexpr std::string_view enter_sequence = "\x1b[?1049h\x1b[?25l\x1b[?7l";
+// The terminal went away (hang-up, read or write error).
+constexpr int lost_exit_code = 128 + SIGHUP;
+
+int input_for_terminal() {
+    if (isatty(STDIN_FILENO)) return STDIN_FILENO;
+    const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    return fd >= 0 ? fd : STDIN_FILENO;
+}
+
+bool wants_truecolor() {
+    const char* value = std::getenv("COLORTERM");
+    return value && (std::strcmp(value, "truecolor") == 0 || std::strcmp(value, "24bit") == 0);
+}
+
+int poll_timeout(std::optional<double> deadline, double now) {
+    if (!deadline) return -1;
+    const double left = *deadline - now;
+    return left <= 0 ? 0 : static_cast<int>(std::ceil(left * 1000.0));
+}
+
+}  // namespace
+
+TerminalBackend::TerminalBackend() : TerminalBackend(input_for_terminal(), STDOUT_FILENO) {
+    owns_input_ = input_fd_ != STDIN_FILENO;
+}
+
+TerminalBackend::TerminalBackend(int input_fd, int output_fd) : input_fd_(input_fd), output_fd_(output_fd) {
+    input_is_terminal_ = isatty(input_fd_) && tcgetattr(input_fd_, &saved_) == 0;
+    options_.truecolor = wants_truecolor();
+    terminal_signals::install(input_is_terminal_ ? input_fd_ : -1, output_fd_, saved_);
+    enter();
+}
+
+TerminalBackend::~TerminalBackend() {
+    leave();
+    terminal_signals::uninstall();
+    if (owns_input_) ::close(input_fd_);
+}
+
+// ---- taking and giving back the terminal ------------------------------------
+
+void TerminalBackend::raw_mode() {
+    if (!input_is_terminal_) return;
+    termios raw = saved_;
+    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    raw.c_cflag |= CS8;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    // TCSANOW: TCSAFLUSH would throw away keys typed while the program starts.
+    tcsetattr(input_fd_, TCSANOW, &raw);
+}
+
+void TerminalBackend::enter() {
+    raw_mode();
+    terminal_signals::set_active(true);
+    entered_ = true;
+    state_.forget();
+    read_size();
+    try {
+        write_all(enter_sequence);
+    } catch (const TerminalLost&) {
+        // Noticed again at the first frame or read.
+    }
+}
+
+void TerminalBackend::leave() {
+    if (!entered_) return;
+    entered_ = false;
+    terminal_signals::restore_now();
+    terminal_signals::set_active(false);
+}
+
+void TerminalBackend::read_size() {
+    winsize size{};
+    if (ioctl(output_fd_, TIOCGWINSZ, &size) != 0 && ioctl(input_fd_, TIOCGWINSZ, &size) != 0) size = winsize{};
+    if (size.ws_row == 0 || size.ws_col == 0) {
+        // Nothing to go by: take the screen the program was made for.
+        rows_ = screen_rows;
+        columns_ = screen_columns;
+    } else {
+        rows_ = size.ws_row;
+        columns_ = size.ws_col;
+    }
+    options_.rows = rows_ >= screen_rows ? screen_rows : text_rows;
+}
+
+bool TerminalBackend::fits() const { return columns_ >= screen_columns && rows_ >= text_rows; }
+
+void TerminalBackend::handle_signals() {
+    if (const int signal_number = terminal_signals::stop_signal()) throw TerminalLost{128 + signal_number};
+    bool repaint = false;
+    if (terminal_signals::take_continued()) {
+        // Back from a stop: the shell had the terminal in the meantime.
+        terminal_signals::drain_wake();
+        enter();
+        repaint = true;
+    }
+    if (terminal_signals::take_resized()) {
+        read_size();
+        state_.forget();
+        repaint = true;
+    }
+    if (repaint && !finished_) draw(wanted_);
+}
+
+// ---- output -------------------------------------------------------------------
+
+void TerminalBackend::write_all(std::string_view bytes) {
+    if (lost_) throw TerminalLost{lost_exit_code};
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(output_fd_, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) {
+            pollfd out{output_fd_, POLLOUT, 0};
+            ::poll(&out, 1, 1000);
+            continue;
+        }
+        if (n <= 0) {
+            lost_ = true;
+            throw TerminalLost{lost_exit_code};
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+void TerminalBackend::draw(const Screen& screen) {
+    if (!fits()) wait_for_room();
+    const std::string bytes = frame(shown_, screen, state_, options_);
+    shown_ = screen;
+    wanted_drawn_ = true;
+    last_frame_time_ = monotonic_now();
+    if (!bytes.empty()) write_all(bytes);
+}
+
+void TerminalBackend::wait_for_room() {
+    while (!fits()) {
+        std::string notice = "\x1b[0m\x1b[2J\x1b[H";
+        const std::string text = "Please make the window at least 80 x 25 (now " + std::to_string(columns_) + " x " +
+                                 std::to_string(rows_) + ")";
+        notice += text.substr(0, static_cast<std::size_t>(std::max(columns_, 1)));
+        write_all(notice);
+        state_.forget();
+        // Keys typed meanwhile are decoded and stay queued.
+        while (!terminal_signals::take_resized()) {
+            if (const int signal_number = terminal_signals::stop_signal()) throw TerminalLost{128 + signal_number};
+            read_input(std::nullopt);
+        }
+        read_size();
+    }
+}
+
+void TerminalBackend::present(const Screen& screen, Moment moment) {
+    wanted_ = screen;
+    wanted_drawn_ = false;
+    handle_signals();
+    // Only a run of working frames is thinned out: the first one after a
+    // wait or an echo (the start of a job) is always shown.
+    const bool thin = moment == Moment::working && last_frame_working_;
+    if (thin && monotonic_now() - last_frame_time_ < working_frame_interval) return;
+    draw(screen);
+    last_frame_working_ = moment == Moment::working;
+}
+
+void TerminalBackend::bell() { write_all("\a"); }
+
+void TerminalBackend::finish(const Screen& screen) {
+    if (finished_) return;
+    finished_ = true;
+    if (!lost_ && terminal_signals::stop_signal() == 0) {
+        try {
+            if (fits()) draw(screen);
+        } catch (const TerminalLost&) {
+        }
+    }
+    leave();
+}
+
+// ---- input --------------------------------------------------------------------
+
+void TerminalBackend::read_input(std::optional<double> deadline) {
+    double now = monotonic_now();
+    // A half-received sequence is settled by its own deadline.
+    if (const std::optional<double> pending = decoder_.pending_deadline())
+        deadline = deadline ? std::min(*deadline, *pending) : *pending;
+    pollfd fds[2] = {{input_fd_, POLLIN, 0}, {terminal_signals::wake_fd(), POLLIN, 0}};
+    const nfds_t count = fds[1].fd >= 0 ? 2 : 1;
+    const int ready = input_ended_ ? ::poll(fds + 1, count - 1, poll_timeout(deadline, now))
+                                   : ::poll(fds, count, poll_timeout(deadline, now));
+    now = monotonic_now();
+    if (ready < 0) {
+        if (errno == EINTR || errno == EAGAIN) return;
+        lost_ = true;
+        throw TerminalLost{lost_exit_code};
+    }
+    if (count == 2 && (fds[1].revents & POLLIN)) terminal_signals::drain_wake();
+    if (!input_ended_ && fds[0].revents != 0) {
+        char buffer[512];
+        const ssize_t n = ::read(input_fd_, buffer, sizeof buffer);
+        if (n > 0) {
+            decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), now);
+        } else if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+            // looked again by the caller
+        } else if (!input_is_terminal_ && n == 0) {
+            input_ended_ = true;
+            decoder_.end_of_input();
+        } else {
+            // EIO or end of file on a terminal: it went away.
+            lost_ = true;
+            throw TerminalLost{lost_exit_code};
+        }
+    }
+    decoder_.timeout(now);
+}
+
+std::optional<Key> TerminalBackend::wait_key(std::optional<double> deadline) {
+    if (!wanted_drawn_) draw(wanted_);
+    for (;;) {
+        handle_signals();
+        if (std::optional<Key> key = decoder_.next_key()) return key;
+        if (input_ended_ && !decoder_.pending()) {
+            if (!deadline) throw FatalError("Input past end of file");
+            sleep_until(*deadline);
+            return std::nullopt;
+        }
+        // Past the deadline a half-received sequence still gets its own few
+        // milliseconds: it is a key pressed in time.
+        if (deadline && monotonic_now() >= *deadline && !decoder_.pending()) return std::nullopt;
+        read_input(deadline);
+    }
+}
+
+void TerminalBackend::flush_input() {
+    if (input_is_terminal_) tcflush(input_fd_, TCIFLUSH);
+    decoder_.reset();
+}
+
+double TerminalBackend::monotonic_seconds() { return monotonic_now(); }
+
+float TerminalBackend::time_of_day() { return local_time_of_day(); }
+
+// ---- child processes ----------------------------------------------------------
+
+bool TerminalBackend::hand_over_terminal() {
+    if (!wanted_drawn_) draw(wanted_);
+    const int row = std::clamp(shown_.cursor_row, 1, options_.rows);
+    const int column = std::clamp(shown_.cursor_column, 1, screen_columns);
+    std::string bytes = "\x1b[0m\x1b[r";  // resets the region and homes the cursor
+    bytes += "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+    bytes += "\x1b[?7h\x1b[?25h";
+    write_all(bytes);
+    if (input_is_terminal_) tcsetattr(input_fd_, TCSADRAIN, &saved_);
+    terminal_signals::set_active(false);
+    terminal_signals::ignore_interrupts(true);
+    state_.child_ran();
+    return true;
+}
+
+std::optional<std::pair<int, int>> TerminalBackend::take_back_terminal() {
+    if (input_is_terminal_) {
+        // A child that was stopped or killed can leave its process group in
+        // the foreground; the program would then stop at its next read.
+        struct sigaction ignore {}, previous {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(SIGTTOU, &ignore, &previous);
+        tcsetpgrp(input_fd_, getpgrp());
+        sigaction(SIGTTOU, &previous, nullptr);
+    }
+    terminal_signals::ignore_interrupts(false);
+    raw_mode();
+    terminal_signals::set_active(true);
+    read_size();
+    decoder_.drop_pending();
+    state_.child_ran();
+    write_all("\x1b[?25l\x1b[?7l");
+
+    // Where did the child leave the cursor? The answer comes in with the
+    // keys; keys typed meanwhile stay queued.
+    decoder_.take_cursor_report();
+    decoder_.expect_cursor_report();
+    write_all("\x1b[6n");
+    const double deadline = monotonic_now() + cursor_query_timeout;
+    std::optional<std::pair<int, int>> report;
+    while (!(report = decoder_.take_cursor_report()) && monotonic_now() < deadline && !input_ended_)
+        read_input(deadline);
+    if (!report) return std::nullopt;
+    // tmux may answer column 81 after a write in column 80.
+    return std::pair{std::clamp(report->first, 1, options_.rows), std::clamp(report->second, 1, screen_columns)};
+}
+
+}  // namespace corvamel

@@ -1,0 +1,198 @@
+#include "console/terminal_signals.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace corvamel::terminal_signals {
+namespace {
+
+// Seconds a stop signal may wait for the program to act on it before the
+// emergency path ends the program.
+constexpr unsigned stop_grace_seconds = 3;
+
+volatile sig_atomic_t active_flag = 0;
+volatile sig_atomic_t stop_flag = 0;
+volatile sig_atomic_t resized_flag = 0;
+volatile sig_atomic_t continued_flag = 0;
+
+int input = -1;
+int output = -1;
+termios saved_settings{};
+int wake_pipe[2] = {-1, -1};
+bool installed = false;
+bool atexit_registered = false;
+
+constexpr int stop_signals[] = {SIGTERM, SIGHUP, SIGQUIT};
+constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
+constexpr int other_signals[] = {SIGINT, SIGWINCH, SIGCONT, SIGTSTP, SIGALRM};
+
+struct Saved {
+    int signal;
+    struct sigaction action;
+};
+Saved previous[sizeof stop_signals / sizeof(int) + sizeof crash_signals / sizeof(int) +
+               sizeof other_signals / sizeof(int)];
+int previous_count = 0;
+struct sigaction interrupt_action{}, quit_action{};
+bool interrupts_ignored = false;
+
+void wake() {
+    const int saved_errno = errno;
+    if (wake_pipe[1] >= 0) {
+        const char byte = 0;
+        [[maybe_unused]] ssize_t n = write(wake_pipe[1], &byte, 1);
+    }
+    errno = saved_errno;
+}
+
+[[noreturn]] void die_by(int signal_number) {
+    restore_now();
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(signal_number, &fallback, nullptr);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, signal_number);
+    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+    raise(signal_number);
+    _exit(128 + signal_number);
+}
+
+void on_stop(int signal_number) {
+    if (stop_flag != 0) die_by(signal_number);  // asked twice
+    stop_flag = signal_number;
+    alarm(stop_grace_seconds);
+    wake();
+}
+
+void on_alarm(int) {
+    if (stop_flag != 0) die_by(stop_flag);
+}
+
+void on_crash(int signal_number) { die_by(signal_number); }
+
+void on_interrupt(int signal_number) { die_by(signal_number); }
+
+void on_resize(int) {
+    resized_flag = 1;
+    wake();
+}
+
+void on_continue(int) {
+    continued_flag = 1;
+    wake();
+}
+
+void on_suspend(int) {
+    const int saved_errno = errno;
+    restore_now();
+    kill(getpid(), SIGSTOP);
+    // Going on after SIGCONT: the main loop takes the terminal again.
+    errno = saved_errno;
+}
+
+void handle(int signal_number, void (*handler)(int), int flags) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = flags;
+    Saved& saved = previous[previous_count++];
+    saved.signal = signal_number;
+    sigaction(signal_number, &action, &saved.action);
+}
+
+void restore_at_exit() { restore_now(); }
+
+}  // namespace
+
+void install(int input_fd, int output_fd, const termios& saved) {
+    if (installed) uninstall();
+    input = input_fd;
+    output = output_fd;
+    saved_settings = saved;
+    stop_flag = 0;
+    resized_flag = 0;
+    continued_flag = 0;
+    if (wake_pipe[0] < 0 && pipe2(wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) wake_pipe[0] = wake_pipe[1] = -1;
+    previous_count = 0;
+    for (int s : stop_signals) handle(s, on_stop, SA_RESTART);
+    for (int s : crash_signals) handle(s, on_crash, SA_RESETHAND | SA_NODEFER);
+    handle(SIGINT, on_interrupt, SA_RESTART);
+    handle(SIGWINCH, on_resize, SA_RESTART);
+    handle(SIGCONT, on_continue, SA_RESTART);
+    handle(SIGTSTP, on_suspend, SA_RESTART);
+    handle(SIGALRM, on_alarm, SA_RESTART);
+    if (!atexit_registered) {
+        std::atexit(restore_at_exit);
+        atexit_registered = true;
+    }
+    installed = true;
+}
+
+void uninstall() {
+    if (!installed) return;
+    alarm(0);  // a stop signal's grace period ends with the terminal
+    stop_flag = 0;
+    ignore_interrupts(false);
+    for (int i = previous_count - 1; i >= 0; --i) sigaction(previous[i].signal, &previous[i].action, nullptr);
+    previous_count = 0;
+    installed = false;
+}
+
+void set_active(bool active) { active_flag = active ? 1 : 0; }
+
+void restore_now() {
+    if (!active_flag) return;
+    active_flag = 0;
+    const int saved_errno = errno;
+    if (output >= 0) {
+        [[maybe_unused]] ssize_t n = write(output, restore_sequence, sizeof restore_sequence - 1);
+    }
+    if (input >= 0) tcsetattr(input, TCSADRAIN, &saved_settings);
+    errno = saved_errno;
+}
+
+int wake_fd() { return wake_pipe[0]; }
+
+void drain_wake() {
+    char buffer[64];
+    while (wake_pipe[0] >= 0 && read(wake_pipe[0], buffer, sizeof buffer) > 0) {
+    }
+}
+
+int stop_signal() { return stop_flag; }
+
+bool take_resized() {
+    const bool was = resized_flag != 0;
+    resized_flag = 0;
+    return was;
+}
+
+bool take_continued() {
+    const bool was = continued_flag != 0;
+    continued_flag = 0;
+    return was;
+}
+
+void ignore_interrupts(bool ignore) {
+    if (ignore == interrupts_ignored) return;
+    if (ignore) {
+        struct sigaction ignored {};
+        ignored.sa_handler = SIG_IGN;
+        sigemptyset(&ignored.sa_mask);
+        sigaction(SIGINT, &ignored, &interrupt_action);
+        sigaction(SIGQUIT, &ignored, &quit_action);
+    } else {
+        sigaction(SIGINT, &interrupt_action, nullptr);
+        sigaction(SIGQUIT, &quit_action, nullptr);
+    }
+    interrupts_ignored = ignore;
+}
+
+}  // namespace corvamel::terminal_signals

@@ -1,0 +1,52 @@
+// The signals a full-screen program on a terminal must answer, and the
+// restore that has to happen even when the program cannot unwind.
+//
+// Handlers only set flags and wake the main loop through a self-pipe, with
+// three exceptions that cannot wait for it: a crash signal, SIGINT sent by
+// kill (the terminal itself sends Ctrl+C as a byte), and a second stop
+// signal (or a first one the program did not act on within a few seconds).
+// Those write a precomputed restore string and restore the saved termios
+// (both async-signal-safe) and then die by the signal's default action.
+// SIGTSTP gives the terminal back before the program stops; SIGCONT is
+// reported so the terminal can be taken again.
+//
+// One terminal at a time: this is process-wide state.
+#pragma once
+
+#include <termios.h>
+
+namespace corvamel::terminal_signals {
+
+// The bytes that give a terminal back: colours, scroll region, autowrap,
+// cursor, and the normal screen.
+inline constexpr char restore_sequence[] = "\x1b[0m\x1b[r\x1b[?7h\x1b[?25h\x1b[?1049l";
+
+// Installs the handlers (and an atexit restore) for a terminal whose input
+// is `input_fd` (with its saved settings) and output `output_fd`.
+void install(int input_fd, int output_fd, const termios& saved);
+// Puts the previous handlers back.
+void uninstall();
+
+// While active, the terminal is ours (raw mode, alternate screen) and the
+// emergency paths restore it; while a child has it, they leave it alone.
+void set_active(bool active);
+// Gives the terminal back now: restore string and saved termios. Safe in a
+// signal handler; does nothing while inactive.
+void restore_now();
+
+// The read end of the self-pipe: readable when a handler set a flag.
+int wake_fd();
+void drain_wake();
+
+// SIGTERM, SIGHUP or SIGQUIT arrived: its number, else 0.
+int stop_signal();
+// SIGWINCH / SIGCONT arrived since last asked.
+bool take_resized();
+bool take_continued();
+
+// SIGINT and SIGQUIT are ignored while a child process runs in the
+// foreground, as system(3) does; the child must reset them to the default
+// (posix_spawnattr_setsigdefault) when it starts.
+void ignore_interrupts(bool ignore);
+
+}  // namespace corvamel::terminal_signals

@@ -1,0 +1,185 @@
+#include "files/record_reader.hpp"
+
+#include <cerrno>
+#include <cstring>
+
+#include "console/fatal.hpp"
+#include "files/byte_scan.hpp"
+#include "files/file_errors.hpp"
+
+namespace corvamel {
+
+namespace {
+
+constexpr char carriage_return = 13;
+constexpr char line_feed = 10;
+constexpr char end_of_file_mark = 26;
+
+[[noreturn]] void past_end() { throw FatalError("Input past end of file"); }
+
+// The bytes at start as a string. Texts of up to 15 bytes fit in the
+// string's own storage; they are copied as one block of 15 bytes (the buffer
+// always has that many behind a line start) so that the varying length costs
+// no branches.
+inline std::string short_copy(const char* start, std::size_t size) {
+    std::string text(start, size < 16 ? 15 : size);
+    text.resize(size);
+    return text;
+}
+
+}  // namespace
+
+// The buffer has a block's worth of room behind it, so that the mask of its
+// last block can be taken whatever the amount of data in it.
+RecordReader::RecordReader(UniqueFd fd)
+    : fd_(std::move(fd)), buffer_(new char[buffer_size + line_byte_block]()) {}
+
+inline std::size_t RecordReader::next_line_byte(std::size_t from) {
+    std::size_t block = from & ~static_cast<std::size_t>(line_byte_block - 1);
+    if (block != block_) {
+        block_ = block;
+        block_mask_ = line_byte_mask(buffer_.get() + block);
+    }
+    std::uint64_t mask = block_mask_ & (~std::uint64_t{0} << (from - block));
+    while (mask == 0) {
+        block += line_byte_block;
+        if (block >= end_) return end_;
+        block_ = block;
+        block_mask_ = mask = line_byte_mask(buffer_.get() + block);
+    }
+    const std::size_t found = block + static_cast<std::size_t>(__builtin_ctzll(mask));
+    return found < end_ ? found : end_;
+}
+
+bool RecordReader::refill() {
+    if (finished_) return false;
+    ssize_t got;
+    do {
+        got = ::read(fd_.get(), buffer_.get(), buffer_size);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) throw FatalError(file_error_message(errno));
+    pos_ = 0;
+    end_ = static_cast<std::size_t>(got);
+    block_ = none;
+    if (got == 0) {
+        finished_ = true;
+    } else if (const void* mark = std::memchr(buffer_.get(), end_of_file_mark, end_)) {
+        end_ = static_cast<std::size_t>(static_cast<const char*>(mark) - buffer_.get());
+        finished_ = true;
+    }
+    if (finished_) fd_.reset();
+    return end_ > 0;
+}
+
+template <class Keep>
+void RecordReader::scan_line(Keep keep) {
+    if (!fill()) past_end();
+    bool after_line_feed = false;  // the last byte read was a line feed that stayed in the line
+    for (;;) {
+        if (pos_ == end_ && !fill()) return;
+        const std::size_t stop = next_line_byte(pos_);
+        if (stop != pos_) {
+            keep(buffer_.get() + pos_, stop - pos_);
+            after_line_feed = false;
+        }
+        pos_ = stop;
+        if (pos_ == end_) continue;
+        const char byte = buffer_[pos_++];
+        if (byte == 0) {
+            after_line_feed = false;
+        } else if (byte == line_feed) {
+            keep(&byte, 1);
+            after_line_feed = true;
+        } else if (after_line_feed) {  // a carriage return behind a kept line feed
+            keep(&byte, 1);
+            after_line_feed = false;
+        } else {
+            if (peek() == line_feed) ++pos_;
+            return;
+        }
+    }
+}
+
+// The common case, taken without the byte-by-byte rules: the next line lies
+// whole in the buffer and its first byte 0, 10 or 13 is a carriage return
+// that is not the last buffered byte.
+bool RecordReader::take_plain_line(std::size_t& start, std::size_t& size) {
+    if (pos_ >= end_) return false;
+    const std::size_t stop = next_line_byte(pos_);
+    if (stop + 1 >= end_ || buffer_[stop] != carriage_return) return false;
+    start = pos_;
+    size = stop - pos_;
+    pos_ = stop + 1;
+    if (buffer_[pos_] == line_feed) ++pos_;
+    return true;
+}
+
+std::string RecordReader::read_line() {
+    std::size_t start, size;
+    if (take_plain_line(start, size)) return short_copy(buffer_.get() + start, size);
+    std::string line;
+    scan_line([&line](const char* bytes, std::size_t count) { line.append(bytes, count); });
+    return line;
+}
+
+void RecordReader::skip_line() {
+    std::size_t start, size;
+    if (!take_plain_line(start, size)) scan_line([](const char*, std::size_t) {});
+}
+
+std::string RecordReader::read_field() {
+    if (!fill()) past_end();
+    while (peek() == ' ') ++pos_;
+    if (peek() == '"') {
+        ++pos_;
+        return read_quoted_field();
+    }
+    return read_unquoted_field();
+}
+
+std::string RecordReader::read_quoted_field() {
+    std::string field;
+    int byte;
+    while ((byte = peek()) >= 0) {
+        ++pos_;
+        if (byte == '"') {
+            while (peek() == ' ') ++pos_;
+            const int next = peek();
+            if (next == ',') {
+                ++pos_;
+            } else if (next == carriage_return) {
+                ++pos_;
+                if (peek() == line_feed) ++pos_;
+            }
+            return field;
+        }
+        if (byte != 0) field.push_back(static_cast<char>(byte));
+    }
+    return field;
+}
+
+std::string RecordReader::read_unquoted_field() {
+    std::string field;
+    bool after_line_feed = false;  // the last byte read was a dropped line feed
+    int byte;
+    while ((byte = peek()) >= 0) {
+        ++pos_;
+        if (byte == ',') break;
+        if (byte == carriage_return) {
+            if (after_line_feed) {
+                after_line_feed = false;
+                continue;
+            }
+            if (peek() == line_feed) ++pos_;
+            break;
+        }
+        after_line_feed = byte == line_feed;
+        if (byte != line_feed && byte != 0) field.push_back(static_cast<char>(byte));
+    }
+    const std::size_t first = field.find_first_not_of(" \t\n");
+    if (first == std::string::npos) return {};
+    const std::size_t last = field.find_last_not_of(' ');
+    return field.substr(first, last - first + 1);
+}
+
+}  // namespace corvamel

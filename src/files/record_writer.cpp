@@ -1,0 +1,77 @@
+#include "files/record_writer.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "files/file_errors.hpp"
+
+namespace corvamel {
+
+RecordWriter::RecordWriter(UniqueFd fd, off_t start) : fd_(std::move(fd)), start_(start) {
+    buffer_.reserve(buffer_size);
+}
+
+RecordWriter::RecordWriter(UniqueFd temp_fd, std::filesystem::path temp, std::filesystem::path target,
+                           mode_t mode)
+    : fd_(std::move(temp_fd)), replacing_(true), temp_(std::move(temp)), target_(std::move(target)), mode_(mode) {
+    buffer_.reserve(buffer_size);
+}
+
+RecordWriter::~RecordWriter() {
+    try {
+        close();
+    } catch (const WriteFailure&) {
+    }
+}
+
+void RecordWriter::write(std::string_view bytes) {
+    if (buffer_.size() + bytes.size() > buffer_size) flush();
+    if (bytes.size() >= buffer_size)
+        write_out(bytes.data(), bytes.size());
+    else
+        buffer_.append(bytes);
+}
+
+void RecordWriter::flush() {
+    write_out(buffer_.data(), buffer_.size());
+    buffer_.clear();
+}
+
+void RecordWriter::write_out(const char* bytes, std::size_t count) {
+    while (count > 0) {
+        const ssize_t done = ::write(fd_.get(), bytes, count);
+        if (done < 0) {
+            if (errno == EINTR) continue;
+            fail(errno);
+        }
+        bytes += done;
+        count -= static_cast<std::size_t>(done);
+    }
+}
+
+void RecordWriter::close(bool sync) {
+    if (closed_) return;
+    flush();
+    if ((sync || replacing_) && ::fsync(fd_.get()) != 0 && errno != EINVAL) fail(errno);
+    if (replacing_ && ::fchmod(fd_.get(), mode_) != 0) fail(errno);
+    if (fd_.close() != 0 && errno != EINTR) fail(errno);
+    if (replacing_) {
+        if (std::rename(temp_.c_str(), target_.c_str()) != 0) fail(errno);
+        sync_folder(target_.parent_path());
+    }
+    closed_ = true;
+}
+
+void RecordWriter::fail(int error_number) {
+    buffer_.clear();
+    if (fd_ && !replacing_) ::ftruncate(fd_.get(), start_);
+    fd_.reset();
+    if (replacing_) ::unlink(temp_.c_str());
+    closed_ = true;
+    throw WriteFailure{error_number};
+}
+
+}  // namespace corvamel

@@ -1,0 +1,110 @@
+// Item 4: typed passwords are confirmed, tested against every record of the
+// master file (equal after trimming and upper-casing both sides) and
+// appended upper-cased as its new last line. "Ref #" is the number of
+// records the master file holds.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console/console.hpp"
+#include "console/text_rules.hpp"
+#include "files/files.hpp"
+#include "passwords/passwords.hpp"
+#include "passwords/record_text.hpp"
+
+namespace corvamel {
+namespace {
+
+constexpr std::string_view master_file = "PassMast.arc";
+
+bool master_file_holds(Files& files, std::string_view answer) {
+    const std::string key = upper(trim(answer));
+    files.open_for_reading(1, master_file);
+    while (!files.end_of_file(1))
+        if (same_password(files.read_record_line(1), key)) return true;
+    return false;
+}
+
+void draw_entry_screen(Console& console, int record_count) {
+    console.clear_screen();
+    console.move_to(1, 19);
+    console.write_line("** Enter New Password(s) to the Master File **");
+    console.move_to(2, 19);
+    console.write_line("            Type \"END\" to Quit   ");
+    console.move_to(6, 25);
+    console.write_text("Ref #");
+    console.write_number(record_count);
+    console.write_line();
+    console.move_to(7, 25);
+    console.write_text("Password: ");
+}
+
+// Y or N to "Is all Correct"; any other key is refused and the question
+// asked again in place.
+bool confirmed(Console& console) {
+    for (;;) {
+        console.move_to(10, 25);
+        console.write_text("Is all Correct (Y/N) ");
+        const std::string key = upper(console.read_key());
+        if (key == "Y") return true;
+        if (key == "N") {
+            console.move_to(14, 15);
+            console.write_line("Please Re-Enter it Correctly");
+            console.pause(2);
+            return false;
+        }
+        console.move_to(14, 15);
+        console.write_line("Please Hit \"Y\" or \"N\" ");
+        console.pause(2);
+        console.move_to(14, 15);
+        console.write_line(std::string(40, ' '));
+    }
+}
+
+void show_duplicate(Console& console, std::string_view answer) {
+    console.move_to(16, 28);
+    console.write_line("Duplicate Password ");
+    console.move_to(17, 28);
+    console.write_text("* ");
+    console.write_text(answer);
+    console.write_line(" * Already Exists in File ");
+    console.move_to(19, 30);
+    console.write_line("Press Any Key To Retry");
+    console.read_key();
+}
+
+}  // namespace
+
+void add_passwords(Console& console, Files& files) {
+    console.show_soft_keys(false);
+    console.clear_screen();
+    int record_count = files.count_records(master_file);
+    for (;;) {
+        draw_entry_screen(console, record_count);
+        const std::string answer = console.read_line();
+        if (upper(answer) == "END") break;
+        if (answer.empty()) {
+            console.move_to(10, 25);
+            console.write_line("You Must Enter At Least One Character");
+            console.pause(2);
+            continue;
+        }
+        if (!confirmed(console)) continue;
+        if (master_file_holds(files, answer)) {
+            show_duplicate(console, answer);
+            files.close_all_files();
+            continue;
+        }
+        files.close_all_files();
+        // The count is a 16-bit number: stop before a 32,768th line is
+        // written, since no function could count the master file after it.
+        if (record_count == INT16_MAX) throw FatalError("Overflow");
+        files.open_for_appending(1, master_file);
+        files.append_line(1, upper(answer));
+        ++record_count;
+        files.close_all_files();
+    }
+    files.close_all_files();
+}
+
+}  // namespace corvamel

@@ -1,0 +1,44 @@
+// Option 3 of the print menu: erases the personal file after copying it to
+// "perpass.bak". Writes below the menu without clearing the screen.
+#include "console/command_interpreter.hpp"
+#include "console/console.hpp"
+#include "console/text_rules.hpp"
+#include "files/files.hpp"
+#include "reminders/reminders.hpp"
+
+namespace corvamel {
+namespace {
+
+void show_aborted(Console& console) {
+    console.move_to(20, 10);
+    console.write_line("Proceedure Abortred");
+    console.pause(1);
+}
+
+}  // namespace
+
+void delete_personal_file(Console& console, Files& files, CommandInterpreter& commands) {
+    console.move_to(18, 10);
+    console.write_line("This will erase all of the passwords in ");
+    console.move_to(19, 10);
+    console.write_text("you personal file, Proceede (Y/N)");
+    if (upper(console.read_key()) != "Y") {
+        show_aborted(console);
+        return;
+    }
+    // The copy is the only way back to the pairs, so the file is kept when it
+    // fails. A missing file is left to delete_file, which reports it.
+    const bool copied = commands.run_command("copy perpass.dat perpass.bak");
+    if (!copied && files.exists("Perpass.dat")) {
+        show_aborted(console);
+        return;
+    }
+    files.delete_file("Perpass.dat");
+    console.move_to(20, 10);
+    console.write_line("Personal Password file has been deleted");
+    console.pause(2);
+    console.move_to(20, 10);
+    console.write_line(std::string(49, ' '));
+}
+
+}  // namespace corvamel

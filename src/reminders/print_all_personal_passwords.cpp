@@ -1,0 +1,78 @@
+// Option 1 of the print menu: the framed list of every pair in the personal
+// file. A page holds its five header rows, 19 entries of two printed lines
+// each and the closing row, then a form feed. The next page's header is
+// printed before the end of the file is tested, so 19 pairs end with a page
+// that holds only a header and a closing row, as does an empty file.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "console/console.hpp"
+#include "console/printer.hpp"
+#include "console/text_rules.hpp"
+#include "files/files.hpp"
+#include "reminders/reminders.hpp"
+#include "reminders/sheet_rows.hpp"
+
+namespace corvamel {
+namespace {
+
+constexpr std::int16_t entries_per_page = 19;
+
+void print_page_header(Printer& printer) {
+    print_sheet_row(printer, frame_row);
+    print_sheet_row(printer, frame_row);
+    print_sheet_row(printer, banner_row);
+    print_sheet_row(printer, frame_row);
+    print_sheet_row(printer, frame_row);
+}
+
+// A password longer than 13 characters or a name longer than 24 passes the
+// next tab stop, so the rest of the entry goes to the next printed line.
+void print_entry(Printer& printer, const std::string& password, const std::string& application) {
+    printer.printer_tab_to(5);
+    printer.printer_write_text("*");
+    printer.printer_tab_to(25);
+    printer.printer_write_text(password);
+    printer.printer_tab_to(38);
+    printer.printer_write_text("For");
+    printer.printer_tab_to(50);
+    printer.printer_write_text(application);
+    printer.printer_tab_to(74);
+    printer.printer_write_line("*");
+    printer.printer_write_line();
+}
+
+}  // namespace
+
+void print_all_personal_passwords(Console& console, Files& files, Printer& printer) {
+    console.show_soft_keys(false);
+    std::int16_t entries = 0;
+    files.open_for_reading(1, "PerPass.dat");
+    console.move_to(21, 2);
+    console.write_line("Loading Print Routines..");
+    console.pause(1);
+    console.move_to(22, 2);
+    console.write_line("Printing....");
+    console.pause(1);
+    for (;;) {
+        print_page_header(printer);
+        while (entries < entries_per_page) {
+            if (files.end_of_file(1)) {
+                print_sheet_row(printer, frame_row);
+                printer.printer_new_page();
+                printer.printer_end_document();
+                files.close_all_files();
+                return;
+            }
+            const std::vector<std::string> pair = files.read_fields(1, 2);
+            print_entry(printer, upper(pair[0]), upper(pair[1]));
+            ++entries;
+        }
+        print_sheet_row(printer, frame_row);
+        printer.printer_new_page();
+        entries = 0;
+    }
+}
+
+}  // namespace corvamel

@@ -1,0 +1,21 @@
+#include "reminders/selection_text.hpp"
+
+#include "console/text_rules.hpp"
+#include "files/files.hpp"
+
+namespace corvamel {
+
+std::string read_selection_text(Files& files) {
+    files.open_for_reading(1, "Selected.dat");
+    std::string last;
+    while (!files.end_of_file(1)) last = files.read_record_line(1);
+    files.close_all_files();
+    return trim(last);
+}
+
+std::string without_quotes(std::string_view selection_text) {
+    if (selection_text.size() < 2) return std::string(selection_text);
+    return std::string(selection_text.substr(1, selection_text.size() - 2));
+}
+
+}  // namespace corvamel

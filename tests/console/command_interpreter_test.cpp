@@ -1,0 +1,311 @@
+// The command interpreter: its length limit, the built-in copy, and other
+// command lines run by the system shell with their output on the screen.
+#include "console/command_interpreter.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "console/console.hpp"
+#include "console/scripted_backend.hpp"
+#include "console/screen_text.hpp"
+#include "files/files.hpp"
+
+namespace corvamel {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path make_temporary_folder() {
+    std::string pattern = (fs::temp_directory_path() / "corvamel-commands-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    return pattern;
+}
+
+class CommandInterpreterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        unsetenv("COMSPEC");
+        console_.set_colours(7, 1);
+        console_.clear_screen();
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    void write_file(const std::string& name, const std::string& bytes, fs::perms mode = fs::perms::owner_read |
+                                                                                         fs::perms::owner_write) {
+        std::ofstream(folder_ / name, std::ios::binary) << bytes;
+        fs::permissions(folder_ / name, mode);
+    }
+    std::string contents(const std::string& name) const {
+        std::ifstream in(folder_ / name, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    unsigned mode_of(const std::string& name) const {
+        struct stat info {};
+        if (stat((folder_ / name).c_str(), &info) != 0) return 0;
+        return info.st_mode & 0777;
+    }
+    // The names in the folder, sorted, to see that nothing else was left behind.
+    std::string listing() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder_)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        std::string text;
+        for (const std::string& name : names) text += name + " ";
+        return text;
+    }
+    std::string row(int r) const { return screen_row_text(console_.screen(), r); }
+    std::string fatal_message(std::string_view command) {
+        try {
+            commands_.run_command(command);
+        } catch (const FatalError& error) {
+            return error.what();
+        }
+        return "";
+    }
+
+    fs::path folder_ = make_temporary_folder();
+    ScriptedBackend backend_;
+    Console console_{backend_};
+    Files files_{folder_};
+    CommandInterpreter commands_{console_, files_};
+};
+
+TEST_F(CommandInterpreterTest, CommandTextsUpTo124CharactersRun) {
+    const std::string command_124 = "echo " + std::string(119, 'a');
+    ASSERT_EQ(command_124.size(), 124u);
+    EXPECT_TRUE(commands_.run_command(command_124));
+    EXPECT_EQ(row(1), std::string(80, 'a'));
+    EXPECT_EQ(row(2), std::string(39, 'a'));
+
+    EXPECT_EQ(fatal_message(command_124 + "a"), "Illegal function call");
+    EXPECT_EQ(fatal_message("copy " + std::string(120, 'x')), "Illegal function call");
+}
+
+TEST_F(CommandInterpreterTest, CopyWordInAnyCaseFindsNamesInAnyCase) {
+    write_file("PASSMAST.ARC", "ALPHA\r\nBETA\r\n");
+    write_file("passmast.BAK", "old\r\n", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const std::string commands[] = {"copy Passmast.arc Passmast.Bak", "COPY passmast.arc PASSMAST.bak",
+                                    "  Copy   PassMast.Arc   passmast.bak"};
+    for (const std::string& command : commands) {
+        SCOPED_TRACE(command);
+        write_file("PASSMAST.ARC", "ALPHA\r\nBETA\r\n" + command + "\r\n");
+        console_.clear_screen();
+        EXPECT_TRUE(commands_.run_command(command));
+        EXPECT_EQ(row(1), "        1 file(s) copied.");
+        EXPECT_EQ(console_.screen().cursor_row, 2);
+        // The target keeps the name and the mode it had; no other file appears.
+        EXPECT_EQ(contents("passmast.BAK"), "ALPHA\r\nBETA\r\n" + command + "\r\n");
+        EXPECT_EQ(mode_of("passmast.BAK"), 0640u);
+        EXPECT_EQ(listing(), "PASSMAST.ARC passmast.BAK ");
+    }
+}
+
+TEST_F(CommandInterpreterTest, ACopyMadeAnewIsPrivateAndNamedAsTheFileLayerNamesIt) {
+    write_file("passmast.arc", std::string("\x1A\x00\xFF bytes kept", 14));
+    EXPECT_TRUE(commands_.run_command("Copy Passmast.arc Passmast.Bak"));
+    EXPECT_EQ(listing(), "Passmast.bak passmast.arc ");
+    EXPECT_EQ(contents("Passmast.bak"), std::string("\x1A\x00\xFF bytes kept", 14));
+    EXPECT_EQ(mode_of("Passmast.bak"), 0600u);
+}
+
+TEST_F(CommandInterpreterTest, CopyFailures) {
+    write_file("PassMast.arc", "DATA\r\n");
+    write_file("Passmast.Old", "OLDER\r\n", fs::perms::owner_read);
+    struct Case {
+        std::string command;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {"Copy Passmast.bak Passmast.Old", {"File not found - Passmast.bak", "        0 file(s) copied."}},
+        {"copy PassMast.arc passmast.arc", {"File cannot be copied onto itself", "        0 file(s) copied."}},
+        {"copy PassMast.arc", {"File cannot be copied onto itself", "        0 file(s) copied."}},
+        {"copy PassMast.arc passmast.old", {"Access denied - passmast.old", "        0 file(s) copied."}},
+        {"copy", {"Required parameter missing"}},
+        {"copy a b c", {"Too many parameters - c"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        console_.clear_screen();
+        EXPECT_FALSE(commands_.run_command(c.command));
+        for (std::size_t i = 0; i < c.rows.size(); ++i) EXPECT_EQ(row(static_cast<int>(i) + 1), c.rows[i]);
+        EXPECT_EQ(row(static_cast<int>(c.rows.size()) + 1), "");
+        EXPECT_EQ(listing(), "PassMast.arc Passmast.Old ");
+        EXPECT_EQ(contents("Passmast.Old"), "OLDER\r\n");
+        EXPECT_EQ(contents("PassMast.arc"), "DATA\r\n");
+    }
+}
+
+TEST_F(CommandInterpreterTest, ACopyKilledMidwayLeavesTheTargetWhole) {
+    // The source is a pipe, so the copy is caught while it is being written.
+    write_file("Passmast.bak", "PREVIOUS GENERATION\r\n");
+    ASSERT_EQ(mkfifo((folder_ / "feed").c_str(), 0600), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ScriptedBackend backend;
+        Console console(backend);
+        Files files(folder_);
+        CommandInterpreter commands(console, files);
+        commands.run_command("copy feed Passmast.bak");
+        _exit(0);
+    }
+    const int feed = open((folder_ / "feed").c_str(), O_WRONLY);
+    ASSERT_GE(feed, 0);
+    const std::string half(100000, 'h');
+    ASSERT_EQ(write(feed, half.data(), half.size()), static_cast<ssize_t>(half.size()));
+    // Wait until part of the copy has reached the disk, then kill the copier.
+    for (int i = 0; i < 500; ++i) {
+        bool writing = false;
+        for (const auto& entry : fs::directory_iterator(folder_))
+            if (entry.path().filename().string().starts_with(".Passmast.bak") && entry.file_size() > 0)
+                writing = true;
+        if (writing) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(feed);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(contents("Passmast.bak"), "PREVIOUS GENERATION\r\n");
+}
+
+TEST_F(CommandInterpreterTest, OtherCommandsRunInTheShellWithTheirOutputOnTheScreen) {
+    console_.move_to(5, 10);
+    console_.write_text("drawn before");
+    console_.move_to(6, 1);
+    EXPECT_TRUE(commands_.run_command("echo out; echo err >&2; read line; echo \"read:$line:$?\""));
+    EXPECT_EQ(row(5), "         drawn before");
+    EXPECT_EQ(row(6), "out");
+    EXPECT_EQ(row(7), "err");
+    EXPECT_EQ(row(8), "read::1");  // standard input is empty
+    EXPECT_EQ(console_.screen().cursor_row, 9);
+    EXPECT_EQ(console_.screen().cursor_column, 1);
+    EXPECT_EQ(console_.screen().at(6, 1).colours, (Colours{7, 1}));
+
+    EXPECT_FALSE(commands_.run_command("exit 3"));
+    EXPECT_FALSE(commands_.run_command("no-such-command-corvamel"));
+    EXPECT_EQ(row(9).find("not found") != std::string::npos, true) << row(9);
+}
+
+TEST_F(CommandInterpreterTest, ComspecNamesTheInterpreter) {
+    const std::string script = (folder_ / "interpreter").string();
+    write_file("interpreter", "#!/bin/sh\necho \"args:$#:$*\"\n", fs::perms::owner_all);
+    setenv("COMSPEC", script.c_str(), 1);
+    EXPECT_TRUE(commands_.run_command("dir /w"));
+    EXPECT_EQ(row(1), "args:2:-c dir /w");
+    EXPECT_TRUE(commands_.run_command(""));  // interactive: no arguments at all
+    EXPECT_EQ(row(2), "args:0:");
+    // The built-in copy does not depend on the interpreter.
+    write_file("PassMast.arc", "X\r\n");
+    EXPECT_TRUE(commands_.run_command("copy PassMast.arc Passmast.bak"));
+    EXPECT_EQ(row(3), "        1 file(s) copied.");
+
+    setenv("COMSPEC", (folder_ / "missing-interpreter").c_str(), 1);
+    EXPECT_EQ(fatal_message("dir"), "Illegal function call");
+    EXPECT_EQ(fatal_message(""), "Illegal function call");
+    setenv("COMSPEC", folder_.c_str(), 1);  // a folder cannot be run either
+    EXPECT_EQ(fatal_message("dir"), "Illegal function call");
+}
+
+TEST_F(CommandInterpreterTest, InteractiveUseWithoutComspecStartsTheUsersShell) {
+    write_file("myshell", "#!/bin/sh\necho \"my shell $#\"\n", fs::perms::owner_all);
+    const char* saved = std::getenv("SHELL");
+    const std::string saved_shell = saved ? saved : "";
+    setenv("SHELL", (folder_ / "myshell").c_str(), 1);
+    EXPECT_TRUE(commands_.run_command(""));
+    EXPECT_EQ(row(1), "my shell 0");
+    unsetenv("SHELL");
+    EXPECT_TRUE(commands_.run_command(""));  // /bin/sh, whose input is empty: it ends at once
+    if (saved) setenv("SHELL", saved_shell.c_str(), 1);
+}
+
+TEST_F(CommandInterpreterTest, InterruptsGoToTheChildNotTheProgram) {
+    // The program ignores SIGINT while the child runs (it survives the
+    // first kill); the child gets the default action (it dies of the second).
+    EXPECT_FALSE(commands_.run_command("kill -INT $PPID; kill -INT $$; echo survived"));
+    EXPECT_EQ(row(1), "");
+    struct sigaction now {};
+    sigaction(SIGINT, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_DFL);  // given back afterwards
+}
+
+// A back end that plays a terminal: the child writes straight to it, and it
+// reports where the cursor was left.
+class TerminalLikeBackend : public ScriptedBackend {
+public:
+    bool hand_over_terminal() override {
+        ++hand_overs;
+        shown_at_hand_over = presented_now;
+        return true;
+    }
+    std::optional<std::pair<int, int>> take_back_terminal() override {
+        ++take_backs;
+        return cursor;
+    }
+    void present(const Screen& screen, Moment moment) override {
+        presented_now = screen;
+        ScriptedBackend::present(screen, moment);
+    }
+    int hand_overs = 0;
+    int take_backs = 0;
+    Screen presented_now;
+    Screen shown_at_hand_over;
+    std::optional<std::pair<int, int>> cursor;
+};
+
+TEST(CommandInterpreterTerminalTest, TheChildGetsTheTerminalAndTheCursorComesBack) {
+    TerminalLikeBackend backend;
+    Console console(backend);
+    Files files(fs::temp_directory_path());
+    CommandInterpreter commands(console, files);
+    unsetenv("COMSPEC");
+
+    console.move_to(3, 1);
+    console.write_text("drawn");
+    backend.cursor = std::pair{12, 7};
+    EXPECT_TRUE(commands.run_command("true"));
+    EXPECT_EQ(backend.hand_overs, 1);
+    EXPECT_EQ(backend.take_backs, 1);
+    EXPECT_EQ(screen_row_text(backend.shown_at_hand_over, 3), "drawn");  // drawn before the child writes
+    EXPECT_EQ(console.screen().cursor_row, 12);
+    EXPECT_EQ(console.screen().cursor_column, 7);
+
+    // Left on row 25: a line end brings it to row 24 with the text area scrolled.
+    backend.cursor = std::pair{25, 40};
+    EXPECT_FALSE(commands.run_command("false"));
+    EXPECT_EQ(console.screen().cursor_row, 24);
+    EXPECT_EQ(console.screen().cursor_column, 1);
+    EXPECT_EQ(screen_row_text(console.screen(), 2), "drawn");
+
+    // No answer from the terminal: the cursor stays where it was.
+    backend.cursor.reset();
+    EXPECT_TRUE(commands.run_command("true"));
+    EXPECT_EQ(console.screen().cursor_row, 24);
+
+    // A child that cannot start still gives the terminal back first.
+    setenv("COMSPEC", "/nonexistent/interpreter", 1);
+    EXPECT_THROW(commands.run_command("dir"), FatalError);
+    EXPECT_EQ(backend.hand_overs, 4);
+    EXPECT_EQ(backend.take_backs, 4);
+    unsetenv("COMSPEC");
+}
+
+}  // namespace
+}  // namespace corvamel

@@ -1,0 +1,255 @@
+#include "console/key_decoder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace corvamel {
+namespace {
+
+std::vector<Key> decode(std::string_view bytes, KeyDecoder::Input input = KeyDecoder::Input::terminal) {
+    KeyDecoder decoder(input);
+    decoder.feed(bytes, 0.0);
+    decoder.end_of_input();
+    std::vector<Key> keys;
+    while (std::optional<Key> key = decoder.next_key()) keys.push_back(*key);
+    return keys;
+}
+
+// The keys in the notation of keys.hpp; a key without a character is <none>.
+std::string notation(const std::vector<Key>& keys) {
+    static const std::pair<Special, const char*> names[] = {
+        {Special::up, "<up>"}, {Special::down, "<down>"}, {Special::left, "<left>"},
+        {Special::right, "<right>"}, {Special::ctrl_left, "<c-left>"}, {Special::ctrl_right, "<c-right>"},
+        {Special::home, "<home>"}, {Special::end, "<end>"}, {Special::ctrl_end, "<c-end>"},
+        {Special::insert, "<ins>"}, {Special::del, "<del>"}, {Special::other, "<none>"},
+    };
+    std::string text;
+    for (const Key& key : keys) {
+        if (key.special == Special::function) {
+            text += "<f" + std::to_string(key.function_number) + ">";
+        } else if (key.special != Special::none) {
+            for (const auto& [special, name] : names)
+                if (special == key.special) text += name;
+        } else if (key.ch == key_enter) {
+            text += "<enter>";
+        } else if (key.ch == key_escape) {
+            text += "<esc>";
+        } else if (key.ch == key_backspace) {
+            text += "<bs>";
+        } else if (key.ch == key_tab) {
+            text += "<tab>";
+        } else if (key.ch == key_ctrl_t) {
+            text += "<c-t>";
+        } else if (key.ch == key_ctrl_c) {
+            text += "<c-c>";
+        } else if (key.ch >= 0x20 && key.ch < 0x7f && key.ch != '<') {
+            text += static_cast<char>(key.ch);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "<x%02x>", key.ch);
+            text += hex;
+        }
+    }
+    return text;
+}
+
+struct Case {
+    const char* what;
+    std::string bytes;
+    std::string keys;  // as notation() writes them
+};
+
+// What each terminal family sends for the keys of the console, and what the
+// decoder must make of it.
+const Case families[] = {
+    // tmux and xterm-likes: SS3 function keys, CSI for the rest
+    {"F1-F4 SS3", "\x1bOP\x1bOQ\x1bOR\x1bOS", "<f1><f2><f3><f4>"},
+    {"F5-F10 CSI ~", "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~", "<f5><f6><f7><f8><f9><f10>"},
+    {"arrows CSI", "\x1b[A\x1b[B\x1b[C\x1b[D", "<up><down><right><left>"},
+    {"arrows SS3 (DECCKM)", "\x1bOA\x1bOB\x1bOC\x1bOD", "<up><down><right><left>"},
+    {"tmux Home/End", "\x1b[1~\x1b[4~", "<home><end>"},
+    {"xterm Home/End", "\x1b[H\x1b[F", "<home><end>"},
+    {"xterm Home/End SS3", "\x1bOH\x1bOF", "<home><end>"},
+    {"Ctrl+arrows", "\x1b[1;5D\x1b[1;5C", "<c-left><c-right>"},
+    {"Ctrl+End", "\x1b[1;5F", "<c-end>"},
+    {"Ins/Del", "\x1b[2~\x1b[3~", "<ins><del>"},
+    {"Backspace 7f and 08", "\x7f\x08", "<bs><bs>"},
+    {"Enter 0d, keypad Enter 0a", "\r", "<enter>"},
+    {"Esc Tab Ctrl+T Ctrl+C", "\x1b", "<esc>"},
+    {"Tab Ctrl+T Ctrl+C", "\t\x14\x03", "<tab><c-t><c-c>"},
+    // rxvt
+    {"rxvt F1-F4", "\x1b[11~\x1b[12~\x1b[13~\x1b[14~", "<f1><f2><f3><f4>"},
+    {"rxvt Home/End", "\x1b[7~\x1b[8~", "<home><end>"},
+    {"rxvt Ctrl+arrows", "\x1bOd\x1bOc", "<c-left><c-right>"},
+    {"rxvt Ctrl+End", "\x1b[8^", "<c-end>"},
+    {"rxvt Shift+Home is Home", "\x1b[7$", "<home>"},
+    {"rxvt Shift+arrows", "\x1b[d\x1b[c", "<left><right>"},
+    // Linux console
+    {"Linux F1-F5", "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E", "<f1><f2><f3><f4><f5>"},
+    // modifiers: Shift leaves an editing key alone, the rest are keys without a character
+    {"Shift+Left", "\x1b[1;2D", "<left>"},
+    {"Ctrl+Shift+Left", "\x1b[1;6D", "<c-left>"},
+    {"Alt+Left", "\x1b[1;3D", "<none>"},
+    {"Shift+F1", "\x1b[1;2P", "<none>"},
+    {"Ctrl+F5", "\x1b[15;5~", "<none>"},
+    {"Ctrl+Home", "\x1b[1;5H", "<none>"},
+    {"Ctrl+Del", "\x1b[3;5~", "<none>"},
+    {"SS3 with a modifier", "\x1bO5D", "<c-left>"},
+    // consumed whole, naming no key
+    {"Page Up/Down", "\x1b[5~\x1b[6~", "<none><none>"},
+    {"F11 F12", "\x1b[23~\x1b[24~", "<none><none>"},
+    {"focus in/out", "\x1b[I\x1b[O", "<none><none>"},
+    {"bracketed paste marks", "\x1b[200~ab\x1b[201~", "<none>ab<none>"},
+    {"device attributes reply", "\x1b[?62;22c", "<none>"},
+    {"cursor report without a query is Ctrl+F3", "\x1b[12;40R", "<none>"},
+    {"kitty CSI u", "\x1b[97;5u", "<none>"},
+    {"intermediate byte", "\x1b[1 q", "<none>"},
+    {"over-long sequence", "\x1b[" + std::string(200, '1') + "~x", "<none>x"},
+    // Esc on its own and before other bytes
+    {"ESC ESC", "\x1b\x1b", "<esc><esc>"},
+    {"ESC ESC [A", "\x1b\x1b[A", "<esc><up>"},
+    {"ESC and a letter", "\x1bx", "<esc>x"},
+    {"ESC and Enter", "\x1b\r", "<esc><enter>"},
+    {"unfinished CSI at the end", "\x1b[1;5", "<esc>[1;5"},
+    {"unfinished SS3 at the end", "\x1bO", "<esc>O"},
+    {"CSI cut by a control byte", "\x1b[1\r", "<esc>[1<enter>"},
+    {"SS3 cut by ESC", "\x1bO\x1b[B", "<esc>O<down>"},
+    // UTF-8 to code page 437
+    {"e acute", "\xc3\xa9", "<x82>"},
+    {"pound sign", "\xc2\xa3", "<x9c>"},
+    {"full block", "\xe2\x96\x88", "<xdb>"},
+    {"smiley", "\xe2\x98\xba", "<x01>"},
+    {"no glyph: euro sign", "\xe2\x82\xac", "<none>"},
+    {"no glyph: emoji", "\xf0\x9f\x98\x80", "<none>"},
+    {"overlong encoding", "\xc0\xaf", "<none><none>"},
+    {"stray continuation", "\x80" "a", "<none>a"},
+    {"lead byte then ASCII", "\xc3" "a", "<none>a"},
+    {"encoded surrogate", "\xed\xa0\x80", "<none>"},
+    {"cut at the end", "\xe2\x96", "<none>"},
+    {"byte never in UTF-8", "\xff", "<none>"},
+};
+
+TEST(KeyDecoder, DecodesEveryFamily) {
+    for (const Case& c : families) EXPECT_EQ(notation(decode(c.bytes)), c.keys) << c.what;
+}
+
+TEST(KeyDecoder, EnterAndLineFeed) {
+    // On a terminal each byte is a key of its own (Enter, then Ctrl+J or keypad Enter).
+    EXPECT_EQ(notation(decode("\r\n\n")), "<enter><enter><enter>");
+    // On a pipe CR LF is one line end; a lone LF or CR is one too.
+    EXPECT_EQ(notation(decode("a\r\nb\nc\rd\r\r\n", KeyDecoder::Input::stream)),
+              "a<enter>b<enter>c<enter>d<enter><enter>");
+    EXPECT_EQ(notation(decode("\r\x1b\n", KeyDecoder::Input::stream)), "<enter><esc><enter>");
+}
+
+TEST(KeyDecoder, LoneEscapeIsSettledByTheTimeout) {
+    KeyDecoder decoder;
+    decoder.feed(0x1b, 10.0);
+    EXPECT_FALSE(decoder.has_key());
+    ASSERT_TRUE(decoder.pending_deadline());
+    EXPECT_DOUBLE_EQ(*decoder.pending_deadline(), 10.0 + KeyDecoder::escape_timeout_seconds);
+    decoder.timeout(10.049);
+    EXPECT_FALSE(decoder.has_key()) << "before the timeout ESC may still start a sequence";
+    decoder.timeout(10.051);
+    EXPECT_EQ(decoder.next_key(), Key::character(key_escape));
+    EXPECT_FALSE(decoder.pending());
+    // What comes after the timeout is ordinary keys.
+    decoder.feed("[A", 10.2);
+    EXPECT_EQ(decoder.next_key(), Key::character('['));
+    EXPECT_EQ(decoder.next_key(), Key::character('A'));
+}
+
+TEST(KeyDecoder, SequenceSplitAcrossReadsWithinTheTimeout) {
+    KeyDecoder decoder;
+    decoder.feed("\x1b", 1.0);
+    decoder.feed("[1;", 1.03);
+    decoder.timeout(1.06);  // 30 ms after the last byte: still waiting
+    EXPECT_FALSE(decoder.has_key());
+    decoder.feed("5D", 1.07);
+    EXPECT_EQ(decoder.next_key(), Key::named(Special::ctrl_left));
+    EXPECT_FALSE(decoder.has_key());
+    EXPECT_FALSE(decoder.pending_deadline());
+}
+
+TEST(KeyDecoder, UnfinishedSequenceTimesOutIntoKeys) {
+    KeyDecoder decoder;
+    decoder.feed("\x1b[1", 5.0);
+    decoder.timeout(5.1);
+    EXPECT_EQ(notation({*decoder.next_key(), *decoder.next_key(), *decoder.next_key()}), "<esc>[1");
+    EXPECT_FALSE(decoder.has_key());
+}
+
+TEST(KeyDecoder, SplitUtf8Character) {
+    KeyDecoder decoder;
+    decoder.feed(0xe2, 0);
+    decoder.feed(0x96, 0.01);
+    EXPECT_FALSE(decoder.has_key());
+    decoder.feed(0x88, 0.02);
+    EXPECT_EQ(decoder.next_key(), Key::character(0xdb));
+}
+
+TEST(KeyDecoder, StreamInputHasNoTiming) {
+    KeyDecoder decoder(KeyDecoder::Input::stream);
+    decoder.feed(0x1b, 0);
+    EXPECT_TRUE(decoder.pending());
+    EXPECT_FALSE(decoder.pending_deadline());
+    decoder.timeout(1000);
+    EXPECT_FALSE(decoder.has_key()) << "a pipe decides by what follows, not by time";
+    decoder.feed("OS", 2000);
+    EXPECT_EQ(decoder.next_key(), Key::function_key(4));
+}
+
+TEST(KeyDecoder, CursorReportOnlyWhileAQueryIsOutstanding) {
+    KeyDecoder decoder;
+    decoder.expect_cursor_report();
+    // Keys typed before the answer stay keys; the answer is not a key.
+    decoder.feed("a\x1b[1;5R" "b\x1b[12;81R" "c", 0);
+    // The first `CSI 1;5 R` is taken for the answer: it has the same shape.
+    ASSERT_EQ(decoder.take_cursor_report(), (std::pair{1, 5}));
+    EXPECT_FALSE(decoder.expecting_cursor_report());
+    EXPECT_EQ(notation({*decoder.next_key(), *decoder.next_key(), *decoder.next_key(), *decoder.next_key()}),
+              "ab<none>c");
+    EXPECT_FALSE(decoder.take_cursor_report());
+
+    decoder.expect_cursor_report();
+    decoder.feed("\x1b[24;81R", 0);
+    EXPECT_EQ(decoder.take_cursor_report(), (std::pair{24, 81})) << "clamping is the caller's business";
+    EXPECT_FALSE(decoder.has_key());
+}
+
+TEST(KeyDecoder, ResetDropsKeysAndHalfSequences) {
+    KeyDecoder decoder;
+    decoder.feed("ab\x1b[1;", 0);
+    decoder.reset();
+    EXPECT_FALSE(decoder.has_key());
+    EXPECT_FALSE(decoder.pending());
+    decoder.feed("A", 0);
+    EXPECT_EQ(decoder.next_key(), Key::character('A'));
+}
+
+TEST(KeyDecoder, GarbageNeverStopsTheDecoder) {
+    // Every byte sequence decodes to some keys and leaves the decoder ready.
+    std::uint32_t seed = 12345;
+    for (int round = 0; round < 2000; ++round) {
+        KeyDecoder decoder(round % 2 ? KeyDecoder::Input::stream : KeyDecoder::Input::terminal);
+        std::string bytes;
+        for (int i = 0; i < 24; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            const char alphabet[] = "\x1b[O;0159~^$@ARDPu\x7f\r\n\xc3\xa9\xe2\x96\x88\xff";
+            bytes += alphabet[(seed >> 16) % (sizeof alphabet - 1)];
+        }
+        decoder.feed(bytes, 0);
+        decoder.end_of_input();
+        while (decoder.next_key()) {
+        }
+        EXPECT_FALSE(decoder.pending());
+        decoder.feed("z", 1);
+        EXPECT_EQ(decoder.next_key(), Key::character('z'));
+    }
+}
+
+}  // namespace
+}  // namespace corvamel

@@ -1,0 +1,203 @@
+#include "console/printer.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "console/fatal.hpp"
+
+namespace corvamel {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PrinterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "corvamel-printer-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    std::string path(const std::string& name) const { return (folder_ / name).string(); }
+    std::string contents(const std::string& name) const {
+        std::ifstream in(folder_ / name, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+    fs::path folder_;
+};
+
+// Runs `action` and returns the message of the fatal stop it makes, or "" when it makes none.
+template <typename Action>
+std::string fatal_message(Action action) {
+    try {
+        action();
+    } catch (const FatalError& error) {
+        return error.what();
+    }
+    return "";
+}
+
+TEST_F(PrinterTest, TabToFollowsTheTabRulesOnThePrinterColumn) {
+    struct Case {
+        int start_column;
+        int target;
+        std::string sent;
+    };
+    const Case cases[] = {
+        {30, 25, "\r\n" + std::string(24, ' ')},  // beyond the target: a line end first
+        {12, 12, ""},                             // already there: nothing
+        {1, 5, "    "},
+        {3, 0, "\r\n"},                    // column 0 means column 1
+        {1, 85, "    "},                   // above 80: modulo 80
+        {1, 160, ""},                      // modulo 80 gives 0: column 1
+        {100, 90, "\r\n" + std::string(9, ' ')},  // the printer column may pass 80
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("from " + std::to_string(c.start_column) + " to " + std::to_string(c.target));
+        fs::remove(folder_ / "lpt");
+        Printer printer(path("lpt"));
+        printer.printer_write_text(std::string(static_cast<std::size_t>(c.start_column - 1), 'x'));
+        printer.printer_tab_to(c.target);
+        printer.printer_end_document();
+        EXPECT_EQ(contents("lpt"), std::string(static_cast<std::size_t>(c.start_column - 1), 'x') + c.sent);
+    }
+}
+
+TEST_F(PrinterTest, NewPageThenEndDocumentSendsExactlyOneFormFeed) {
+    Printer printer(path("lpt"));
+    printer.printer_new_page();
+    printer.printer_end_document();
+    EXPECT_EQ(contents("lpt"), "\f");
+}
+
+TEST_F(PrinterTest, ADocumentIsAppendedToAFileByteForByte) {
+    {
+        std::ofstream(folder_ / "lpt", std::ios::binary) << "earlier job\f";
+    }
+    Printer printer(path("lpt"));
+    printer.printer_tab_to(5);
+    printer.printer_write_text("*");
+    printer.printer_tab_to(25);
+    printer.printer_write_text("P\xE4SSWORD\x01");  // bytes above 127 and control codes unchanged
+    printer.printer_tab_to(74);
+    printer.printer_write_line("*");
+    printer.printer_write_line();
+    printer.printer_write_line(std::string(120, '-'));  // a long line is not broken
+    printer.printer_new_page();
+    printer.printer_end_document();
+
+    std::string expected = "earlier job\f";
+    expected += "    *" + std::string(19, ' ') + "P\xE4SSWORD\x01" + std::string(40, ' ') + "*\r\n";
+    expected += "\r\n";
+    expected += std::string(120, '-') + "\r\n\f";
+    EXPECT_EQ(contents("lpt"), expected);
+}
+
+TEST_F(PrinterTest, AFileTargetIsCreatedPrivate) {
+    Printer printer(path("lpt"));
+    printer.printer_write_line("secret");
+    printer.printer_end_document();
+    struct stat info {};
+    ASSERT_EQ(stat(path("lpt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(PrinterTest, EachDocumentOpensTheChannelAgain) {
+    Printer printer("|cat >> '" + path("out") + "'; echo run >> '" + path("runs") + "'");
+    EXPECT_FALSE(printer.is_open());
+    printer.printer_write_line("one");
+    EXPECT_TRUE(printer.is_open());
+    printer.printer_new_page();
+    printer.printer_end_document();
+    EXPECT_FALSE(printer.is_open());
+    // The spooler has finished by the time the document has ended.
+    EXPECT_EQ(contents("out"), "one\r\n\f");
+    printer.printer_write_line("two");
+    printer.printer_end_document();
+    printer.printer_end_document();  // nothing open: nothing happens
+    EXPECT_EQ(contents("out"), "one\r\n\ftwo\r\n");
+    EXPECT_EQ(contents("runs"), "run\nrun\n");
+}
+
+TEST_F(PrinterTest, ACommandTargetGetsTheDocumentOnItsInput) {
+    // Large enough to fill the pipe several times over.
+    std::string line(70, 'a');
+    Printer printer("|cat > '" + path("out") + "'");
+    std::string expected;
+    for (int i = 0; i < 5000; ++i) {
+        printer.printer_write_line(line);
+        expected += line + "\r\n";
+    }
+    printer.printer_end_document();
+    EXPECT_EQ(contents("out"), expected);
+}
+
+TEST_F(PrinterTest, Faults) {
+    const std::string big(300000, 'x');
+    struct Case {
+        std::string name;
+        std::string target;
+        std::string document;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"spooler exits with an error after reading", "|cat > /dev/null; exit 3", "short", "Device fault"},
+        {"spooler fails without reading", "|exit 1", big, "Device fault"},
+        {"spooler that cannot be found", "|no-such-spooler-corvamel", "short", "Device fault"},
+        {"spooler ends without reading", "|exec true", big, "Device I/O error"},
+        {"folder that does not exist", path("missing/lpt"), "short", "Device timeout"},
+        {"a folder as the device", folder_.string(), "short", "Device timeout"},
+        {"device that refuses writes", "/dev/full", "short", "Device I/O error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Printer printer(c.target);
+        EXPECT_EQ(fatal_message([&] {
+                      printer.printer_write_text(c.document);
+                      printer.printer_end_document();
+                  }),
+                  c.message);
+        EXPECT_FALSE(printer.is_open());
+    }
+}
+
+TEST_F(PrinterTest, CloseWaitsForTheSpoolerAndReportsNothing) {
+    Printer printer("|cat > '" + path("out") + "'; exit 4");
+    printer.printer_write_text("half a sheet");
+    printer.close();
+    EXPECT_FALSE(printer.is_open());
+    EXPECT_EQ(contents("out"), "half a sheet");
+}
+
+TEST_F(PrinterTest, AnEmptyTargetMeansTheSystemSpooler) {
+    // lp is looked up on PATH: a PATH holding only a fake lp shows it is the one run.
+    fs::create_directory(folder_ / "bin");
+    {
+        std::ofstream script(folder_ / "bin" / "lp");
+        script << "#!/bin/sh\nexec /bin/cat > '" << path("spooled") << "'\n";
+    }
+    fs::permissions(folder_ / "bin" / "lp", fs::perms::owner_all);
+    const char* saved = std::getenv("PATH");
+    const std::string saved_path = saved ? saved : "";
+    setenv("PATH", path("bin").c_str(), 1);
+    {
+        Printer printer("");
+        printer.printer_write_line("via lp");
+        printer.printer_end_document();
+    }
+    setenv("PATH", saved_path.c_str(), 1);
+    EXPECT_EQ(contents("spooled"), "via lp\r\n");
+}
+
+}  // namespace
+}  // namespace corvamel

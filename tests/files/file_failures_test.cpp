@@ -1,0 +1,209 @@
+// Every failure of the file layer stops the program with its own message,
+// found from its condition, and leaves the files as they were. The tests
+// run as root too: read-only is the program's own check of the mode.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "file_test_support.hpp"
+#include "files/files.hpp"
+
+namespace corvamel {
+namespace {
+
+using testing::fatal_message;
+using testing::TempFolder;
+
+struct FailureCase {
+    const char* what;
+    std::function<void(TempFolder&)> prepare;
+    std::function<void(Files&)> action;
+    std::string message;
+};
+
+void read_only(TempFolder& folder, const std::string& name, const std::string& bytes) {
+    folder.put(name, bytes);
+    ::chmod((folder / name).c_str(), 0444);
+}
+
+std::vector<FailureCase> failure_cases() {
+    auto master = [](TempFolder& f) { f.put("PassMast.arc", "A\r\nB\r\n"); };
+    auto nothing = [](TempFolder&) {};
+    return {
+        {"reading a missing file", nothing, [](Files& f) { f.open_for_reading(1, "PassMast.arc"); },
+         "File not found"},
+        {"counting a missing file", nothing, [](Files& f) { f.count_records("PassMast.arc"); }, "File not found"},
+        {"reading a folder", [](TempFolder& f) { std::filesystem::create_directory(f / "PassMast.arc"); },
+         [](Files& f) { f.open_for_reading(1, "PassMast.arc"); }, "Path/File access error"},
+        {"opening an open channel for reading", master,
+         [](Files& f) {
+             f.open_for_reading(1, "PassMast.arc");
+             f.open_for_reading(1, "PassMast.arc");
+         },
+         "File already open"},
+        {"opening an open channel for writing", master,
+         [](Files& f) {
+             f.open_for_reading(2, "PassMast.arc");
+             f.open_for_writing(2, "Selected.dat");
+         },
+         "File already open"},
+        {"opening an open channel for appending", master,
+         [](Files& f) {
+             f.open_for_appending(1, "PerPass.dat");
+             f.open_for_appending(1, "PassMast.arc");
+         },
+         "File already open"},
+        {"opening an open channel for the work file", master,
+         [](Files& f) {
+             f.open_for_reading(1, "PassMast.arc");
+             f.open_work_file(1, "Sorted.Tmp");
+         },
+         "File already open"},
+        {"reading a line when no byte is left", master,
+         [](Files& f) {
+             f.open_for_reading(1, "PassMast.arc");
+             for (int i = 0; i < 3; ++i) f.read_record_line(1);
+         },
+         "Input past end of file"},
+        {"reading fields when no byte is left", master,
+         [](Files& f) {
+             f.open_for_reading(1, "PassMast.arc");
+             f.read_fields(1, 3);
+         },
+         "Input past end of file"},
+        {"reading an empty file", [](TempFolder& f) { f.put("Selected.dat", ""); },
+         [](Files& f) {
+             f.open_for_reading(1, "Selected.dat");
+             f.read_record_line(1);
+         },
+         "Input past end of file"},
+        {"deleting a missing file", nothing, [](Files& f) { f.delete_file("Perpass.dat"); }, "File not found"},
+        {"deleting a read-only file", [](TempFolder& f) { read_only(f, "PerPass.dat", "\"A\",\"B\"\r\n"); },
+         [](Files& f) { f.delete_file("Perpass.dat"); }, "Path/File access error"},
+        {"deleting a folder", [](TempFolder& f) { std::filesystem::create_directory(f / "PerPass.dat"); },
+         [](Files& f) { f.delete_file("Perpass.dat"); }, "Path/File access error"},
+        {"renaming a missing file", master, [](Files& f) { f.rename_file("Sorted.Tmp", "Passmast.bak"); },
+         "File not found"},
+        {"renaming onto an existing name", [](TempFolder& f) {
+             f.put("PassMast.arc", "A\r\n");
+             f.put("Sorted.Tmp", "B\r\n");
+         },
+         [](Files& f) { f.rename_file("Sorted.Tmp", "PassMast.arc"); }, "File already exists"},
+        {"renaming onto a name that differs in letter case", [](TempFolder& f) {
+             f.put("passmast.arc", "A\r\n");
+             f.put("Sorted.Tmp", "B\r\n");
+         },
+         [](Files& f) { f.rename_file("Sorted.Tmp", "PassMast.arc"); }, "File already exists"},
+        {"writing a read-only file", [](TempFolder& f) { read_only(f, "Selected.dat", "\"A\"\r\n"); },
+         [](Files& f) { f.open_for_writing(1, "Selected.dat"); }, "Path/File access error"},
+        {"appending to a read-only file", [](TempFolder& f) { read_only(f, "PassMast.arc", "A\r\n\x1a"); },
+         [](Files& f) { f.open_for_appending(1, "PassMast.arc"); }, "Path/File access error"},
+        {"rewriting a read-only master file", [](TempFolder& f) { read_only(f, "PassMast.arc", "B\r\nA\r\n"); },
+         [](Files& f) {
+             f.open_work_file(1, "Sorted.Tmp");
+             f.append_line(1, "A");
+             f.append_line(1, "B");
+             f.replace_with_work_file(1, "Sorted.Tmp", "PassMast.arc");
+         },
+         "Path/File access error"},
+    };
+}
+
+class FileFailures : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(FileFailures, StopWithTheirMessageAndChangeNothing) {
+    const FailureCase& c = GetParam();
+    TempFolder folder;
+    c.prepare(folder);
+    std::vector<std::pair<std::string, std::string>> before;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        if (entry.is_regular_file())
+            before.emplace_back(entry.path().filename().string(), folder.get(entry.path().filename().string()));
+
+    Files files(folder.path());
+    EXPECT_EQ(fatal_message([&] { c.action(files); }), c.message) << c.what;
+    files.close_all_files();
+    for (const auto& [name, bytes] : before) EXPECT_EQ(folder.get(name), bytes) << c.what << ": " << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FileFailures, ::testing::ValuesIn(failure_cases()),
+                         [](const auto& param) { return "case" + std::to_string(param.index); });
+
+TEST(FileFailures, ReadOnlyIsTheModeEvenForRoot) {
+    TempFolder folder;
+    read_only(folder, "PerPass.dat", "x\r\n");
+    Files files(folder.path());
+    EXPECT_EQ(fatal_message([&] { files.delete_file("PerPass.dat"); }), "Path/File access error");
+    EXPECT_TRUE(folder.has("PerPass.dat"));
+    ::chmod((folder / "PerPass.dat").c_str(), 0200);  // owner may write, nobody may read: deletable
+    files.delete_file("PerPass.dat");
+    EXPECT_FALSE(folder.has("PerPass.dat"));
+}
+
+// A file past its size limit (EFBIG) is a full disk. SIGXFSZ is ignored by
+// Files, so the write comes back with the error instead of ending the run.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &saved_); }
+
+private:
+    rlimit saved_;
+};
+
+TEST(FileFailures, DiskFullClosesTheChannelAndLeavesFilesAsTheyWere) {
+    TempFolder folder;
+    const std::string master = "A\r\nB\r\n";
+    const std::string personal = "\"A\",\"Bank\"\r\n";
+    const std::string selected = "\"A\"\r\n";
+    folder.put("PassMast.arc", master);
+    folder.put("PerPass.dat", personal);
+    folder.put("Selected.dat", selected);
+    Files files(folder.path());
+    const std::string line(300000, 'x');
+    {
+        FileSizeLimit limit(100000);
+        EXPECT_EQ(fatal_message([&] {
+                      files.open_for_appending(1, "PerPass.dat");
+                      files.write_quoted_fields(1, {line, "app"});
+                      files.close_file(1);
+                  }),
+                  "Disk full");
+        EXPECT_EQ(fatal_message([&] {
+                      files.open_for_appending(1, "PassMast.arc");
+                      files.append_line(1, line);
+                  }),
+                  "Disk full");
+        EXPECT_EQ(fatal_message([&] {
+                      files.open_for_writing(1, "Selected.dat");
+                      files.write_quoted_fields(1, {line});
+                      files.close_all_files();
+                  }),
+                  "Disk full");
+        EXPECT_EQ(fatal_message([&] {
+                      files.open_work_file(1, "Sorted.Tmp");
+                      for (int i = 0; i < 20000; ++i) files.append_line(1, "PASSWORD");
+                      files.replace_with_work_file(1, "Sorted.Tmp", "PassMast.arc");
+                  }),
+                  "Disk full");
+    }
+    EXPECT_EQ(folder.get("PassMast.arc"), master);
+    EXPECT_EQ(folder.get("PerPass.dat"), personal);
+    EXPECT_EQ(folder.get("Selected.dat"), selected);
+    // Each channel was closed by the failure: it opens again.
+    files.open_for_reading(1, "PassMast.arc");
+    EXPECT_EQ(files.read_record_line(1), "A");
+}
+
+}  // namespace
+}  // namespace corvamel

@@ -1,0 +1,101 @@
+// Names are found whatever their letter case; created files get the first
+// written form of their row; replaced and renamed files keep or take the
+// right name, and no file is ever created beside an existing one.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "file_test_support.hpp"
+#include "files/file_names.hpp"
+#include "files/files.hpp"
+
+namespace corvamel {
+namespace {
+
+using testing::TempFolder;
+
+TEST(FileNames, TableGivesTheFirstWrittenForm) {
+    EXPECT_EQ(created_form("Passmast.arc"), "PassMast.arc");
+    EXPECT_EQ(created_form("PASSMAST.ARC"), "PassMast.arc");
+    EXPECT_EQ(created_form("perpass.dat"), "PerPass.dat");
+    EXPECT_EQ(created_form("Passmast.Bak"), "Passmast.bak");
+    EXPECT_EQ(created_form("passmast.old"), "Passmast.Old");
+    EXPECT_EQ(created_form("PERPASS.BAK"), "perpass.bak");
+    EXPECT_EQ(created_form("sorted.tmp"), "Sorted.Tmp");
+    EXPECT_EQ(created_form("Other.txt"), "Other.txt");
+}
+
+TEST(FileNames, MasterFileIsFoundByEveryWrittenForm) {
+    TempFolder folder;
+    folder.put("passmast.ARC", "ONE\r\nTWO\r\n");
+    Files files(folder.path());
+    for (const char* name : {"PassMast.arc", "Passmast.arc", "PassMast.Arc"}) {
+        EXPECT_TRUE(files.exists(name)) << name;
+        EXPECT_EQ(files.count_records(name), 2) << name;
+        files.open_for_reading(1, name);
+        EXPECT_EQ(files.read_record_line(1), "ONE") << name;
+        files.close_all_files();
+        EXPECT_EQ(files.resolve(name), folder / "passmast.ARC") << name;
+    }
+    files.open_for_appending(1, "PassMast.arc");
+    files.append_line(1, "THREE");
+    files.close_all_files();
+    EXPECT_EQ(folder.get("passmast.ARC"), "ONE\r\nTWO\r\nTHREE\r\n");
+    EXPECT_EQ(folder.listing(), "passmast.ARC ");
+}
+
+TEST(FileNames, MissingFilesAreCreatedUnderTheFirstForm) {
+    TempFolder folder;
+    Files files(folder.path());
+    EXPECT_FALSE(files.exists("perpass.dat"));
+    files.open_for_appending(1, "perpass.dat");
+    files.write_quoted_fields(1, {"P", "A"});
+    files.open_for_writing(2, "Selected.dat");
+    files.close_all_files();
+    EXPECT_EQ(folder.listing(), "PerPass.dat Selected.dat ");
+    EXPECT_EQ(folder.get("PerPass.dat"), "\"P\",\"A\"\r\n");
+}
+
+TEST(FileNames, ReplacedAndRewrittenFilesKeepTheirName) {
+    TempFolder folder;
+    folder.put("passmast.ARC", "B\r\nA\r\n");
+    folder.put("SELECTED.DAT", "\"OLD\"\r\n");
+    Files files(folder.path());
+    files.open_for_writing(1, "Selected.dat");
+    files.write_quoted_fields(1, {"NEW"});
+    files.close_all_files();
+
+    files.open_work_file(1, "Sorted.Tmp");
+    files.append_line(1, "A");
+    files.append_line(1, "B");
+    files.replace_with_work_file(1, "Sorted.Tmp", "PassMast.arc");
+    EXPECT_EQ(folder.listing(), "SELECTED.DAT passmast.ARC ");
+    EXPECT_EQ(folder.get("passmast.ARC"), "A\r\nB\r\n");
+    EXPECT_EQ(folder.get("SELECTED.DAT"), "\"NEW\"\r\n");
+}
+
+TEST(FileNames, AmongCaseVariantsTheExactFormWinsElseTheFirstInByteOrder) {
+    TempFolder folder;
+    folder.put("passmast.arc", "lower\r\n");
+    folder.put("PASSMAST.ARC", "upper\r\n");
+    Files files(folder.path());
+    EXPECT_EQ(files.resolve("passmast.arc"), folder / "passmast.arc");
+    EXPECT_EQ(files.resolve("PASSMAST.ARC"), folder / "PASSMAST.ARC");
+    EXPECT_EQ(files.resolve("PassMast.arc"), folder / "PASSMAST.ARC");
+    files.open_for_reading(1, "PassMast.arc");
+    EXPECT_EQ(files.read_record_line(1), "upper");
+}
+
+TEST(FileNames, RenameGivesTheFirstFormAndDeleteFindsAnyForm) {
+    TempFolder folder;
+    folder.put("sorted.tmp", "A\r\n");
+    folder.put("PERPASS.DAT", "x\r\n");
+    Files files(folder.path());
+    files.rename_file("Sorted.Tmp", "Passmast.arc");
+    files.delete_file("Perpass.dat");
+    EXPECT_EQ(folder.listing(), "PassMast.arc ");
+    EXPECT_EQ(folder.get("PassMast.arc"), "A\r\n");
+}
+
+}  // namespace
+}  // namespace corvamel

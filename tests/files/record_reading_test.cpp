@@ -1,0 +1,120 @@
+// Lines as read_record_line delivers them and count_records counts them,
+// from byte fixtures: line ends, bytes 0 and 26, empty files, last lines,
+// and bytes that fall on the edge of the read buffer.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "file_test_support.hpp"
+#include "files/files.hpp"
+
+namespace corvamel {
+namespace {
+
+using testing::TempFolder;
+
+struct LineCase {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> lines;
+};
+
+std::string s(const char* bytes, std::size_t size) { return std::string(bytes, size); }
+
+const std::size_t buffer = 64 * 1024;
+
+std::vector<LineCase> line_cases() {
+    return {
+        {"empty file", "", {}},
+        {"only a line end", "\r\n", {""}},
+        {"two lines", "abc\r\ndef\r\n", {"abc", "def"}},
+        {"last line without a line end", "abc\r\ndef", {"abc", "def"}},
+        {"lone carriage return ends the line, the letter starts the next", "abc\rdef\r\n", {"abc", "def"}},
+        {"line feeds alone make one line", "a\nb\nc\n", {"a\nb\nc\n"}},
+        {"line feed then carriage return stays in the line", "a\n\rb\r\n", {"a\n\rb"}},
+        {"line feed, carriage return, line feed all stay", "a\n\r\nb\r\n", {"a\n\r\nb"}},
+        {"carriage return, carriage return, line feed", "a\r\r\n", {"a", ""}},
+        {"empty lines count", "a\r\n\r\n\r\nb\r\n", {"a", "", "", "b"}},
+        {"line of bytes 0 is empty", s("\0\0\0\r\nx\r\n", 8), {"", "x"}},
+        {"bytes 0 inside are dropped", s("a\0b\0\r\n", 6), {"ab"}},
+        {"only bytes 0, no line end", s("\0\0", 2), {""}},
+        {"a byte 0 separates line feed and carriage return", s("a\n\0\rb", 5), {"a\n", "b"}},
+        {"a byte 0 after a carriage return is not a line feed", s("a\r\0\nb", 5), {"a", "\nb"}},
+        {"mark after the last line", "ab\r\n\x1a" "cd\r\n", {"ab"}},
+        {"mark inside a line", "ab\x1a" "cd\r\n", {"ab"}},
+        {"mark first", "\x1a" "abc\r\n", {}},
+        {"mark between carriage return and line feed", "ab\r\x1a\n", {"ab"}},
+        {"quotes, commas and blanks stay", " \"a, b\" \r\n", {" \"a, b\" "}},
+        {"high bytes stay", "\xff\x80\xe9\r\n", {"\xff\x80\xe9"}},
+        {"line longer than the buffer", std::string(70000, 'x') + "\r\ny", {std::string(70000, 'x'), "y"}},
+        {"line end split by the buffer edge", std::string(buffer - 1, 'x') + "\r\nz",
+         {std::string(buffer - 1, 'x'), "z"}},
+        {"line feed then carriage return split by the buffer edge", std::string(buffer - 1, 'x') + "\n\rz\r\n",
+         {std::string(buffer - 1, 'x') + "\n\rz"}},
+        {"lone carriage return at the buffer edge", std::string(buffer - 1, 'x') + "\rz",
+         {std::string(buffer - 1, 'x'), "z"}},
+        {"mark in a later buffer", std::string(70000, 'x') + "\x1a\r\nmore\r\n", {std::string(70000, 'x')}},
+    };
+}
+
+class RecordReading : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(RecordReading, LinesAndCountAgree) {
+    const LineCase& c = GetParam();
+    TempFolder folder;
+    folder.put("PassMast.arc", c.bytes);
+    Files files(folder.path());
+
+    files.open_for_reading(1, "PassMast.arc");
+    std::vector<std::string> lines;
+    while (!files.end_of_file(1)) lines.push_back(files.read_record_line(1));
+    EXPECT_TRUE(files.end_of_file(1));
+    files.close_all_files();
+
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_EQ(files.count_records("PassMast.arc"), static_cast<std::int16_t>(c.lines.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, RecordReading, ::testing::ValuesIn(line_cases()),
+                         [](const auto& param) { return "case" + std::to_string(param.index); });
+
+TEST(RecordReading, EndOfFileStopsAtTheMark) {
+    TempFolder folder;
+    folder.put("Selected.dat", "\"ONE\"\r\n\x1a\"TWO\"\r\n");
+    Files files(folder.path());
+    files.open_for_reading(1, "Selected.dat");
+    EXPECT_FALSE(files.end_of_file(1));
+    EXPECT_EQ(files.read_record_line(1), "\"ONE\"");
+    EXPECT_TRUE(files.end_of_file(1));
+    EXPECT_EQ(testing::fatal_message([&] { files.read_record_line(1); }), "Input past end of file");
+}
+
+TEST(RecordReading, CountGoesToTheLimitAndOverflowsAfterIt) {
+    TempFolder folder;
+    std::string full;
+    for (int i = 0; i < 32767; ++i) full += "PASSWORD\r\n";
+    folder.put("PassMast.arc", full);
+    Files files(folder.path());
+    EXPECT_EQ(files.count_records("PassMast.arc"), 32767);
+
+    folder.put("PassMast.arc", full + "X");  // a last line without a line end counts too
+    EXPECT_EQ(testing::fatal_message([&] { files.count_records("PassMast.arc"); }), "Overflow");
+}
+
+TEST(RecordReading, CountUsesChannelOneAndClosesEveryChannel) {
+    TempFolder folder;
+    folder.put("PassMast.arc", "A\r\n");
+    folder.put("Selected.dat", "\"A\"\r\n");
+    Files files(folder.path());
+    files.open_for_reading(1, "Selected.dat");
+    EXPECT_EQ(testing::fatal_message([&] { files.count_records("PassMast.arc"); }), "File already open");
+    files.close_all_files();
+
+    files.open_for_reading(2, "Selected.dat");
+    EXPECT_EQ(files.count_records("PassMast.arc"), 1);
+    files.open_for_reading(2, "Selected.dat");  // channel 2 was closed by the count
+}
+
+}  // namespace
+}  // namespace corvamel
