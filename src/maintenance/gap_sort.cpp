@@ -14,22 +14,29 @@ GapSortCounts gap_sort(SortTable& table, const std::function<void(int gap)>& pro
     GapSortCounts counts;
     int counter = 0;  // the exchange counter: what is left after the last progress line
     for (int gap = n / 2; gap >= 1; gap /= 2) {
+        // After a pass, every slot a gap above its last exchange is at least
+        // as great as each slot below it in its chain (p, p+gap, p+2gap ...),
+        // so the next pass cannot exchange from there on and stops short of
+        // it: the same exchanges, fewer comparisons.
+        int count = n - gap;
+        int previous = -1;
         for (;;) {
-            const int count = n - gap;
-            const std::int32_t exchanged = tails    ? k::pass_with_tails(slots, count, gap)
-                                           : vector ? k::pass_keys_vector(slots, count, gap)
-                                                    : k::pass_keys(slots, count, gap);
+            const k::Pass pass = tails    ? k::pass_with_tails(slots, count, gap)
+                                 : vector ? k::pass_keys_vector(slots, count, gap, previous)
+                                          : k::pass_keys(slots, count, gap);
             ++counts.passes;
-            counts.exchanges += exchanged;
+            counts.exchanges += pass.exchanges;
             // The counter passes 1000 once for every 1001 exchanges.
-            counter += exchanged;
+            counter += pass.exchanges;
             const int lines = counter / 1001;
             counter %= 1001;
             if (lines > 0) {
                 counts.progress_lines += lines;
                 if (progress) progress(gap);
             }
-            if (exchanged == 0) break;
+            if (pass.exchanges == 0) break;
+            count = pass.last;
+            previous = pass.exchanges;
         }
     }
     return counts;

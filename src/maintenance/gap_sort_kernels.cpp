@@ -7,8 +7,7 @@ namespace {
 
 // Exchanges the two keys when a is greater, without a branch: the order of
 // random keys cannot be predicted.
-inline std::int32_t exchange_if_greater(std::int64_t& ah, std::int64_t& al, std::int64_t& bh,
-                                        std::int64_t& bl) {
+inline bool exchange_if_greater(std::int64_t& ah, std::int64_t& al, std::int64_t& bh, std::int64_t& bl) {
     const bool greater = (ah > bh) | ((ah == bh) & (al > bl));
     const std::int64_t mask = -static_cast<std::int64_t>(greater);
     const std::int64_t dh = (ah ^ bh) & mask;
@@ -20,18 +19,23 @@ inline std::int32_t exchange_if_greater(std::int64_t& ah, std::int64_t& al, std:
     return greater;
 }
 
+inline void note(Pass& pass, bool exchanged, int p) {
+    pass.exchanges += exchanged;
+    pass.last = exchanged ? p : pass.last;
+}
+
 // At gap 1 every exchange feeds the next comparison: carry the upper slot
 // in registers instead of through memory.
-std::int32_t pass_gap_one(const Slots& slots, int count) {
+Pass pass_gap_one(const Slots& slots, int count) {
     std::int64_t* high = slots.high;
     std::int64_t* low = slots.low;
     std::int64_t ch = high[0];
     std::int64_t cl = low[0];
-    std::int32_t exchanges = 0;
+    Pass pass;
     for (int p = 0; p < count; ++p) {
         std::int64_t nh = high[p + 1];
         std::int64_t nl = low[p + 1];
-        exchanges += exchange_if_greater(ch, cl, nh, nl);
+        note(pass, exchange_if_greater(ch, cl, nh, nl), p);
         high[p] = ch;
         low[p] = cl;
         ch = nh;
@@ -39,34 +43,34 @@ std::int32_t pass_gap_one(const Slots& slots, int count) {
     }
     high[count] = ch;
     low[count] = cl;
-    return exchanges;
+    return pass;
 }
 
 }  // namespace
 
-std::int32_t pass_keys(const Slots& slots, int count, int gap) {
-    if (count <= 0) return 0;
+Pass pass_keys(const Slots& slots, int count, int gap) {
+    if (count <= 0) return {};
     if (gap == 1) return pass_gap_one(slots, count);
     std::int64_t* high = slots.high;
     std::int64_t* low = slots.low;
-    std::int32_t exchanges = 0;
+    Pass pass;
     for (int p = 0; p < count; ++p) {
         std::int64_t ah = high[p], al = low[p], bh = high[p + gap], bl = low[p + gap];
-        exchanges += exchange_if_greater(ah, al, bh, bl);
+        note(pass, exchange_if_greater(ah, al, bh, bl), p);
         high[p] = ah;
         low[p] = al;
         high[p + gap] = bh;
         low[p + gap] = bl;
     }
-    return exchanges;
+    return pass;
 }
 
-std::int32_t pass_with_tails(const Slots& slots, int count, int gap) {
+Pass pass_with_tails(const Slots& slots, int count, int gap) {
     std::int64_t* high = slots.high;
     std::int64_t* low = slots.low;
     std::uint32_t* tail = slots.tail_ids;
     const std::vector<std::string>& tails = *slots.tails;
-    std::int32_t exchanges = 0;
+    Pass pass;
     for (int p = 0; p < count; ++p) {
         const int q = p + gap;
         bool greater;
@@ -81,10 +85,10 @@ std::int32_t pass_with_tails(const Slots& slots, int count, int gap) {
             std::swap(high[p], high[q]);
             std::swap(low[p], low[q]);
             std::swap(tail[p], tail[q]);
-            ++exchanges;
+            note(pass, true, p);
         }
     }
-    return exchanges;
+    return pass;
 }
 
 }  // namespace corvamel::gap_sort_kernels

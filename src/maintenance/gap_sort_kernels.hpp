@@ -1,6 +1,6 @@
-// The passes of the gap sort. A pass at gap g makes count = n - g
-// compare-exchanges, at p = 0, 1, ..., count - 1, each between slots p and
-// p + g, in that order, and returns how many exchanged. Every kernel gives
+// The passes of the gap sort. A pass at gap g makes `count` compare-exchanges,
+// at p = 0, 1, ..., count - 1, each between slots p and p + g, in that order,
+// and says how many exchanged and where the last one was. Every kernel gives
 // the same exchanges as that plain loop; they differ only in speed.
 #pragma once
 
@@ -17,14 +17,21 @@ struct Slots {
     const std::vector<std::string>* tails;
 };
 
+struct Pass {
+    std::int32_t exchanges = 0;
+    std::int32_t last = -1;  // the p of the last compare-exchange that exchanged
+};
+
 // Any gap, tails compared where the keys are equal.
-std::int32_t pass_with_tails(const Slots& slots, int count, int gap);
+Pass pass_with_tails(const Slots& slots, int count, int gap);
 // Any gap, keys only.
-std::int32_t pass_keys(const Slots& slots, int count, int gap);
+Pass pass_keys(const Slots& slots, int count, int gap);
 
 // True when this processor runs the vector kernel.
 bool vector_kernel_available();
-// Keys only, with 256-bit vectors; any gap.
-std::int32_t pass_keys_vector(const Slots& slots, int count, int gap);
+// Keys only, with 256-bit vectors; any gap. `previous_exchanges` are those
+// of the pass before at the same gap, -1 for the first: the kernel suited
+// to few exchanges differs from the one suited to many.
+Pass pass_keys_vector(const Slots& slots, int count, int gap, int previous_exchanges = -1);
 
 }  // namespace corvamel::gap_sort_kernels

@@ -26,15 +26,16 @@ bool slot_greater(const std::string& a, const std::string& b) {
     return false;
 }
 
-int plain_pass(std::vector<std::string>& slots, int gap) {
-    int exchanged = 0;
-    for (std::size_t p = 0; p + gap < slots.size(); ++p) {
+gap_sort_kernels::Pass plain_pass(std::vector<std::string>& slots, int gap) {
+    gap_sort_kernels::Pass pass;
+    for (int p = 0; p + gap < static_cast<int>(slots.size()); ++p) {
         if (slot_greater(slots[p], slots[p + gap])) {
             std::swap(slots[p], slots[p + gap]);
-            ++exchanged;
+            ++pass.exchanges;
+            pass.last = p;
         }
     }
-    return exchanged;
+    return pass;
 }
 
 struct PlainRun {
@@ -137,16 +138,17 @@ TEST(GapSort, EveryKernelMakesThePlainPass) {
             for (int kernel = 0; kernel < 3; ++kernel) {
                 if (kernel == 1 && !k::vector_kernel_available()) continue;
                 std::vector<std::string> expected = records;
-                const int plain = plain_pass(expected, gap);
+                const k::Pass plain = plain_pass(expected, gap);
                 SortTable table = table_of(records);
                 const k::Slots slots{table.high(), table.low(), table.tail_ids(), &table.tails()};
                 const int passes = count - gap;
-                const int exchanged = kernel == 0   ? k::pass_keys(slots, passes, gap)
-                                      : kernel == 1 ? k::pass_keys_vector(slots, passes, gap)
-                                                    : k::pass_with_tails(slots, passes, gap);
+                const k::Pass pass = kernel == 0   ? k::pass_keys(slots, passes, gap)
+                                     : kernel == 1 ? k::pass_keys_vector(slots, passes, gap)
+                                                   : k::pass_with_tails(slots, passes, gap);
                 SCOPED_TRACE("kernel " + std::to_string(kernel) + " gap " + std::to_string(gap) + " count " +
                              std::to_string(count));
-                EXPECT_EQ(exchanged, plain);
+                EXPECT_EQ(pass.exchanges, plain.exchanges);
+                EXPECT_EQ(pass.last, plain.last);
                 EXPECT_EQ(records_of(table), expected);
             }
         }
