@@ -75,6 +75,8 @@ def fmt_kib(kib):
 class Bench:
     def __init__(self, args):
         self.binary = pathlib.Path(args.binary).resolve()
+        self.tools = self.binary.parent / "bench"
+        self.run_in_tool = self.tools / "corvamel_run_in"
         self.fixtures = pathlib.Path(args.fixtures).resolve()
         self.rounds = args.rounds
         self.runs = args.runs
@@ -100,13 +102,20 @@ class Bench:
             shutil.copyfile(self.fixtures / master, path / "PassMast.arc")
         return path
 
+    def run_in(self, folder, stdin, stdout, argv, env=()):
+        """A whole process as an argument list: argv run in `folder` with its input and output on files."""
+        return [str(self.run_in_tool), str(folder), str(stdin), str(stdout), *env, *map(str, argv)]
+
     def stream_command(self, folder, keys_file):
-        return (f"cd {shlex.quote(str(folder))} && {shlex.quote(str(self.binary))}"
-                f" < {shlex.quote(str(keys_file))} > screens.txt 2> errors.txt")
+        return self.run_in(folder, keys_file, folder / "screens.txt", [self.binary])
+
+    @staticmethod
+    def run(argv):
+        return subprocess.run(argv).returncode
 
     def run_once(self, folder, keys_file):
-        """Runs the binary once; returns (exit code, transcript text)."""
-        rc = subprocess.run(["sh", "-c", self.stream_command(folder, keys_file)]).returncode
+        """Runs the binary once, as it is timed; returns (exit code, transcript text)."""
+        rc = self.run(self.stream_command(folder, keys_file))
         text = (folder / "screens.txt").read_bytes().decode("utf-8", "replace")
         return rc, text
 
@@ -116,31 +125,31 @@ class Bench:
 
     # ---- hyperfine
 
+    def hyperfine(self, out, commands, runs):
+        """commands: (name, argv, prepare argv or None); run without a shell."""
+        cmd = ["hyperfine", "-N", "--style", "none", "--runs", str(runs), "--warmup", "2", "--export-json", str(out)]
+        if any(prep for _, _, prep in commands):
+            for _, _, prep in commands:
+                cmd += ["--prepare", shlex.join(prep or ["true"])]
+        for name, argv, _ in commands:
+            cmd += ["--command-name", name, shlex.join(argv)]
+        subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL)
+        return {r["command"]: r["times"] for r in json.loads(out.read_text())["results"]}
+
     def pair(self, ours, baseline, prepare_ours=None, prepare_baseline=None):
-        """Times two shell commands; returns (median ours, median baseline) in seconds."""
+        """Times two whole processes in rounds of alternating order; returns the medians in seconds."""
         times = {"ours": [], "baseline": []}
         for r in range(self.rounds):
             order = [("ours", ours, prepare_ours), ("baseline", baseline, prepare_baseline)]
             if r % 2:
                 order.reverse()
-            out = self.work / f"hyperfine-{r}.json"
-            cmd = ["hyperfine", "--style", "none", "--runs", str(self.runs), "--warmup", "2",
-                   "--export-json", str(out)]
-            if prepare_ours or prepare_baseline:
-                for _, _, prep in order:
-                    cmd += ["--prepare", prep or "true"]
-            for name, command, _ in order:
-                cmd += ["--command-name", name, command]
-            subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL)
-            for result in json.loads(out.read_text())["results"]:
-                times[result["command"]] += result["times"]
+            for name, t in self.hyperfine(self.work / f"hyperfine-{r}.json", order, self.runs).items():
+                times[name] += t
         return statistics.median(times["ours"]), statistics.median(times["baseline"])
 
-    def single(self, command):
-        out = self.work / "hyperfine-single.json"
-        subprocess.run(["hyperfine", "--style", "none", "--runs", str(self.runs * 2), "--warmup", "2",
-                        "--export-json", str(out), command], check=True, stdout=subprocess.DEVNULL)
-        return statistics.median(json.loads(out.read_text())["results"][0]["times"])
+    def single(self, argv):
+        times = self.hyperfine(self.work / "hyperfine-single.json", [("one", argv, None)], self.runs * 2)
+        return statistics.median(times["one"])
 
     # ---- Google Benchmark results
 
@@ -173,7 +182,7 @@ class Bench:
         cache = self.__dict__.setdefault("_wc_rates", {})
         if fixture_name not in cache:
             path = self.fixtures / fixture_name
-            t = self.single(f"wc -l {shlex.quote(str(path))} > {shlex.quote(str(self.work / 'wc.txt'))}")
+            t = self.single(self.run_in(self.work, "/dev/null", self.work / "wc.txt", ["wc", "-l", path]))
             cache[fixture_name] = path.stat().st_size / t
         return cache[fixture_name]
 
@@ -211,7 +220,7 @@ class Bench:
             return not_measured(figure, goal, f"no benchmark {bench_name}")
         ours = self.seconds(b)
         path = self.fixtures / "random.arc"
-        base = self.single(f"grep -c '' {shlex.quote(str(path))} > {shlex.quote(str(self.work / 'grep.txt'))}")
+        base = self.single(self.run_in(self.work, "/dev/null", self.work / "grep.txt", ["grep", "-c", "", path]))
         return Row(figure, fmt_time(ours) + " (in process)", fmt_time(base) + " (grep -c, whole process)",
                    f"{ours / base:.2f}x", goal, "yes" if ours < 5e-3 else "no")
 
@@ -225,13 +234,13 @@ class Bench:
             return not_measured(figure, goal, "search not in the binary yet")
         m = re.search(r"(\d+)\s+Password\(s\) Match Your Criteria", text)
         found = int(m.group(1)) if m else 0
-        grep = (f"LC_ALL=C grep -xc $'A[^\\r]\\{{5\\}}\\r' {shlex.quote(str(folder / 'PassMast.arc'))}"
-                f" > {shlex.quote(str(folder / 'grep.txt'))}")
-        subprocess.run(["bash", "-c", grep])
+        grep = self.run_in(folder, "/dev/null", folder / "grep.txt",
+                           ["grep", "-xc", "A[^\r]\\{5\\}\r", folder / "PassMast.arc"], env=["LC_ALL=C"])
+        self.run(grep)
         expected = int((folder / "grep.txt").read_text().strip() or 0)
         if rc != 0 or found != expected:
             return wrong(figure, goal, f"found {found}, grep -xc {expected}, exit code {rc}")
-        whole, base = self.pair(self.stream_command(folder, keys), f"bash -c {shlex.quote(grep)}")
+        whole, base = self.pair(self.stream_command(folder, keys), grep)
         b = self.benchmark("BM_search_scan")
         if not b:
             return not_measured(figure, goal, "no benchmark BM_search_scan (whole process checked: "
@@ -264,13 +273,14 @@ class Bench:
             return not_measured(figure, goal, "SORT not in the binary yet")
         base_dir = self.folder("sort-baseline")
         base_out = base_dir / "sorted.arc"
-        baseline = f"LC_ALL=C sort -o {shlex.quote(str(base_out))} {shlex.quote(str(fixture))}"
-        subprocess.run(["sh", "-c", baseline], check=True)
+        baseline = self.run_in(base_dir, "/dev/null", base_dir / "out.txt", ["sort", "-o", base_out, fixture],
+                               env=["LC_ALL=C"])
+        self.run(baseline)
         if rc != 0 or (folder / "PassMast.arc").read_bytes() != base_out.read_bytes():
             return wrong(figure, goal, f"the sorted file differs from LC_ALL=C sort (exit code {rc})")
-        prepare = (f"cp {shlex.quote(str(fixture))} {shlex.quote(str(folder / 'PassMast.arc'))}"
-                   f" && rm -f {shlex.quote(str(folder / 'Sorted.Tmp'))}")
-        ours, base = self.pair(self.stream_command(folder, keys), baseline, prepare, "true")
+        prepare = ["sh", "-c", f"cp {shlex.quote(str(fixture))} {shlex.quote(str(folder / 'PassMast.arc'))}"
+                   f" && rm -f {shlex.quote(str(folder / 'Sorted.Tmp'))}"]
+        ours, base = self.pair(self.stream_command(folder, keys), baseline, prepare, None)
         ratio = ours / base
         return Row(figure, fmt_time(ours), fmt_time(base) + " (LC_ALL=C sort -o)", f"{ratio:.2f}x", goal,
                    "yes" if ratio <= 2 else "no")
@@ -286,19 +296,18 @@ class Bench:
             return not_measured(figure, goal, "CLEAN not in the binary yet")
         base_dir = self.folder("clean-baseline")
         base_out = base_dir / "cleaned.arc"
-        baseline = (f"LC_ALL=C grep -v -x -e $' *\\r' -e $' *0 *\\r' {shlex.quote(str(fixture))}"
-                    f" > {shlex.quote(str(base_out))}")
-        subprocess.run(["bash", "-c", baseline])
+        baseline = self.run_in(base_dir, "/dev/null", base_out, ["grep", "-v", "-x", "-e", " *\r", "-e", " *0 *\r",
+                                                                 fixture], env=["LC_ALL=C"])
+        self.run(baseline)
         removed = fixture.read_bytes().count(b"\n") - base_out.read_bytes().count(b"\n")
         m = re.search(r"(\d+)\s+Bad Records Removed", text)
         reported = int(m.group(1)) if m else 0
         if rc != 0 or (folder / "PassMast.arc").read_bytes() != base_out.read_bytes() or reported != removed:
             return wrong(figure, goal, f"differs from grep -v -x (removed {reported}, grep {removed}, "
                          f"exit code {rc})")
-        prepare = (f"cp {shlex.quote(str(fixture))} {shlex.quote(str(folder / 'PassMast.arc'))}"
-                   f" && rm -f {shlex.quote(str(folder / 'Passmast.tmp'))}")
-        ours, base = self.pair(self.stream_command(folder, keys), f"bash -c {shlex.quote(baseline)}",
-                               prepare, "true")
+        prepare = ["sh", "-c", f"cp {shlex.quote(str(fixture))} {shlex.quote(str(folder / 'PassMast.arc'))}"
+                   f" && rm -f {shlex.quote(str(folder / 'Passmast.tmp'))}"]
+        ours, base = self.pair(self.stream_command(folder, keys), baseline, prepare, None)
         ratio = ours / base
         return Row(figure, fmt_time(ours), fmt_time(base) + " (grep -v -x >)", f"{ratio:.2f}x", goal,
                    "yes" if ratio <= 1.5 else "no", f"{removed} removed")
@@ -316,18 +325,17 @@ class Bench:
             return not_measured(figure, goal, "ADD not in the binary yet")
         base_dir = self.folder("add-baseline")
         base_file = base_dir / "PassMast.arc"
-        q = shlex.quote(str(base_file))
-        baseline = (f"grep -qix $'{NEW_PASSWORD}\\r' {q} || printf '%s\\r\\n' {NEW_PASSWORD} >> {q}")
+        script = f"grep -qix '{NEW_PASSWORD}\r' PassMast.arc || printf '%s\\r\\n' {NEW_PASSWORD} >> PassMast.arc"
+        baseline = self.run_in(base_dir, "/dev/null", base_dir / "out.txt", ["sh", "-c", script])
         shutil.copyfile(fixture, base_file)
-        subprocess.run(["bash", "-c", baseline], check=True)
+        self.run(baseline)
         if rc != 0 or (folder / "PassMast.arc").read_bytes() != base_file.read_bytes():
             return wrong(figure, goal, f"the master file differs from grep and printf >> (exit code {rc})")
-        prep_ours = f"cp {shlex.quote(str(fixture))} {shlex.quote(str(folder / 'PassMast.arc'))}"
-        prep_base = f"cp {shlex.quote(str(fixture))} {q}"
-        ours, base = self.pair(self.stream_command(folder, keys), f"bash -c {shlex.quote(baseline)}",
-                               prep_ours, prep_base)
+        prep_ours = ["cp", str(fixture), str(folder / "PassMast.arc")]
+        prep_base = ["cp", str(fixture), str(base_file)]
+        ours, base = self.pair(self.stream_command(folder, keys), baseline, prep_ours, prep_base)
         ratio = ours / base
-        return Row(figure, fmt_time(ours), fmt_time(base) + " (grep -qix, printf >>)", f"{ratio:.2f}x",
+        return Row(figure, fmt_time(ours), fmt_time(base) + " (sh: grep -qix, printf >>)", f"{ratio:.2f}x",
                    goal, "yes" if ratio <= 1 else "no", "whole processes, start-up included")
 
     def row_start_up(self):
@@ -338,10 +346,10 @@ class Bench:
         rc, text = self.run_once(folder, keys)
         if rc != 0 or "Are You Sure (Y/N)" not in text:
             return wrong(figure, goal, f"exit code {rc}, no exit question in the transcript")
-        zero = self.binary.parent / "bench" / "corvamel_return_zero"
+        zero = self.tools / "corvamel_return_zero"
         if not zero.exists():
             return not_measured(figure, goal, f"{zero} not built")
-        base_cmd = f"{shlex.quote(str(zero))} < {shlex.quote(str(keys))} > /dev/null"
+        base_cmd = self.run_in(folder, keys, folder / "zero.txt", [zero])
         ours, base = self.pair(self.stream_command(folder, keys), base_cmd)
         ratio = ours / base
         return Row(figure, fmt_time(ours), fmt_time(base) + " (return 0)", f"{ratio:.2f}x", goal,

@@ -2,9 +2,9 @@
 # Runs the benchmarks and writes the performance table into README.md:
 #   bash bench/compare.sh [BINARY]        (default build-bench/corvamel)
 # BINARY should be a Release build; its build folder must also hold
-# bench/corvamel_bench, bench/corvamel_make_fixtures and
-# bench/corvamel_return_zero (configure with -DCORVAMEL_BENCH=ON; `make bench`
-# does all of it). Installs hyperfine and GNU time from Debian's packages
+# bench/corvamel_bench, corvamel_make_fixtures, corvamel_return_zero and
+# corvamel_run_in (configure with -DCORVAMEL_BENCH=ON; `make bench` does all
+# of it). Installs hyperfine and GNU time from Debian's packages
 # when they are missing. ROUNDS and RUNS set how many alternating rounds of
 # how many runs each hyperfine makes; NO_README=1 only prints the table.
 set -euo pipefail
@@ -26,7 +26,7 @@ if [ ${#missing[@]} -gt 0 ]; then
              DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null; }
 fi
 
-for tool in corvamel_make_fixtures corvamel_return_zero; do
+for tool in corvamel_make_fixtures corvamel_return_zero corvamel_run_in; do
     [ -x "$build/bench/$tool" ] || { echo "$build/bench/$tool missing: build with -DCORVAMEL_BENCH=ON" >&2; exit 1; }
 done
 "$build/bench/corvamel_make_fixtures" "$fixtures"

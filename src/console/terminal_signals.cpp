@@ -137,6 +137,8 @@ void install(int input_fd, int output_fd, const termios& saved) {
 
 void uninstall() {
     if (!installed) return;
+    alarm(0);  // a stop signal's grace period ends with the terminal
+    stop_flag = 0;
     ignore_interrupts(false);
     for (int i = previous_count - 1; i >= 0; --i) sigaction(previous[i].signal, &previous[i].action, nullptr);
     previous_count = 0;

@@ -32,7 +32,8 @@ start() {
     cat > "$work/$1/run.sh" << EOS
 cd "$work/$1" || exit 1
 stty -g > before
-"$CORVAMEL" 2> errors.txt
+ulimit -c 0
+sh -c 'echo \$\$ > pid; exec "\$0"' "$CORVAMEL" 2> errors.txt
 echo \$? > rc.tmp
 stty -g > after
 mv rc.tmp rc
@@ -75,7 +76,7 @@ wait_exit() {
     [ "$(show '#{alternate_on}')" = 0 ] || fail "still on the alternate screen"
     [ "$(show '#{cursor_flag}')" = 1 ] || fail "cursor left hidden"
 }
-program_pid() { pgrep -P "$(show '#{pane_pid}')" | head -1; }
+program_pid() { cat "$work/$pane/pid"; }
 
 key_line='1       2Backup 3Restor 4Sort←  5Clean← 6       7       8       9       10'
 menu_prompt='^                      Option \(1-7\) :\?'
@@ -116,8 +117,9 @@ sleep 0.5  # keys within the report's short delay are flushed, as they should be
 t send-keys -t break z
 wait_exit 0
 
-# ---- stop signals -------------------------------------------------------------
-for signal in TERM HUP; do
+# ---- signals: the stop signals end the program through its normal way out;
+# SIGINT from kill and a crash give the terminal back from the handler ----------
+for signal in TERM HUP QUIT INT SEGV; do
     start "signal-$signal" 25
     t send-keys -t "$pane" q
     wait_for "$menu_prompt"

@@ -234,6 +234,7 @@ void VtInterpreter::control_sequence(char final_byte) {
     case 'D': column_ = std::max(column_ - parameter(values, 0, 1), 1); wrap_pending_ = false; break;
     case 'G': column_ = std::clamp(parameter(values, 0, 1), 1, columns_); wrap_pending_ = false; break;
     case 'm': select_graphic_rendition(); break;
+    case 'n': ++status_reports_; break;
     case 'r':
         top_ = parameter(values, 0, 1);
         bottom_ = parameter(values, 1, rows_);

@@ -46,6 +46,8 @@ public:
     int scroll_bottom() const { return bottom_; }
     // Times the screen scrolled (by a line feed or by wrapping).
     int scrolls() const { return scrolls_; }
+    // Device status reports asked for (the cursor position query).
+    int status_reports() const { return status_reports_; }
     const std::vector<std::string>& unknown() const { return unknown_; }
 
 private:
@@ -68,6 +70,7 @@ private:
     int bottom_;
     Colours colours_ = unpainted;
     int scrolls_ = 0;
+    int status_reports_ = 0;
     std::vector<std::string> unknown_;
 
     enum class State { ground, escape, csi, utf8 } state_ = State::ground;
