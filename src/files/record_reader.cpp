@@ -17,12 +17,41 @@ constexpr char end_of_file_mark = 26;
 
 [[noreturn]] void past_end() { throw FatalError("Input past end of file"); }
 
+// The bytes at start as a string. Texts of up to 15 bytes fit in the
+// string's own storage; they are copied as one block of 15 bytes (the buffer
+// always has that many behind a line start) so that the varying length costs
+// no branches.
+inline std::string short_copy(const char* start, std::size_t size) {
+    std::string text(start, size < 16 ? 15 : size);
+    text.resize(size);
+    return text;
+}
+
 }  // namespace
 
-RecordReader::RecordReader(UniqueFd fd) : fd_(std::move(fd)), buffer_(new char[buffer_size]) {}
+// The buffer has a block's worth of room behind it, so that the mask of its
+// last block can be taken whatever the amount of data in it.
+RecordReader::RecordReader(UniqueFd fd)
+    : fd_(std::move(fd)), buffer_(new char[buffer_size + line_byte_block]()) {}
 
-bool RecordReader::fill() {
-    if (pos_ < end_) return true;
+inline std::size_t RecordReader::next_line_byte(std::size_t from) {
+    std::size_t block = from & ~static_cast<std::size_t>(line_byte_block - 1);
+    if (block != block_) {
+        block_ = block;
+        block_mask_ = line_byte_mask(buffer_.get() + block);
+    }
+    std::uint64_t mask = block_mask_ & (~std::uint64_t{0} << (from - block));
+    while (mask == 0) {
+        block += line_byte_block;
+        if (block >= end_) return end_;
+        block_ = block;
+        block_mask_ = mask = line_byte_mask(buffer_.get() + block);
+    }
+    const std::size_t found = block + static_cast<std::size_t>(__builtin_ctzll(mask));
+    return found < end_ ? found : end_;
+}
+
+bool RecordReader::refill() {
     if (finished_) return false;
     ssize_t got;
     do {
@@ -31,6 +60,7 @@ bool RecordReader::fill() {
     if (got < 0) throw FatalError(file_error_message(errno));
     pos_ = 0;
     end_ = static_cast<std::size_t>(got);
+    block_ = none;
     if (got == 0) {
         finished_ = true;
     } else if (const void* mark = std::memchr(buffer_.get(), end_of_file_mark, end_)) {
@@ -41,21 +71,18 @@ bool RecordReader::fill() {
     return end_ > 0;
 }
 
-bool RecordReader::at_end() { return !fill(); }
-
 template <class Keep>
 void RecordReader::scan_line(Keep keep) {
     if (!fill()) past_end();
     bool after_line_feed = false;  // the last byte read was a line feed that stayed in the line
     for (;;) {
         if (pos_ == end_ && !fill()) return;
-        const char* start = buffer_.get() + pos_;
-        const char* stop = find_line_byte(start, buffer_.get() + end_);
-        if (stop != start) {
-            keep(start, static_cast<std::size_t>(stop - start));
+        const std::size_t stop = next_line_byte(pos_);
+        if (stop != pos_) {
+            keep(buffer_.get() + pos_, stop - pos_);
             after_line_feed = false;
         }
-        pos_ = static_cast<std::size_t>(stop - buffer_.get());
+        pos_ = stop;
         if (pos_ == end_) continue;
         const char byte = buffer_[pos_++];
         if (byte == 0) {
@@ -73,14 +100,31 @@ void RecordReader::scan_line(Keep keep) {
     }
 }
 
+// The common case, taken without the byte-by-byte rules: the next line lies
+// whole in the buffer and its first byte 0, 10 or 13 is a carriage return
+// that is not the last buffered byte.
+bool RecordReader::take_plain_line(std::size_t& start, std::size_t& size) {
+    if (pos_ >= end_) return false;
+    const std::size_t stop = next_line_byte(pos_);
+    if (stop + 1 >= end_ || buffer_[stop] != carriage_return) return false;
+    start = pos_;
+    size = stop - pos_;
+    pos_ = stop + 1;
+    if (buffer_[pos_] == line_feed) ++pos_;
+    return true;
+}
+
 std::string RecordReader::read_line() {
+    std::size_t start, size;
+    if (take_plain_line(start, size)) return short_copy(buffer_.get() + start, size);
     std::string line;
     scan_line([&line](const char* bytes, std::size_t count) { line.append(bytes, count); });
     return line;
 }
 
 void RecordReader::skip_line() {
-    scan_line([](const char*, std::size_t) {});
+    std::size_t start, size;
+    if (!take_plain_line(start, size)) scan_line([](const char*, std::size_t) {});
 }
 
 std::string RecordReader::read_field() {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -24,7 +25,7 @@ public:
     explicit RecordReader(UniqueFd fd);
 
     // No byte is left, or the next one is the end-of-file mark.
-    bool at_end();
+    bool at_end() { return !fill(); }
     // The next line; "Input past end of file" when no byte is left.
     std::string read_line();
     // Passes over the next line by the same rules, keeping nothing.
@@ -34,9 +35,14 @@ public:
 
 private:
     // Makes at least one byte of data available; false at the end of the data.
-    bool fill();
+    bool fill() { return pos_ < end_ || refill(); }
+    bool refill();
     // The next byte of data, or -1 at the end of the data.
     int peek() { return (pos_ < end_ || fill()) ? static_cast<unsigned char>(buffer_[pos_]) : -1; }
+    // The offset in the buffer of the first byte 0, 10 or 13 at or after
+    // `from`, or end_ when there is none before the end of the buffered data.
+    std::size_t next_line_byte(std::size_t from);
+    bool take_plain_line(std::size_t& start, std::size_t& size);
     template <class Keep>
     void scan_line(Keep keep);
     std::string read_quoted_field();
@@ -46,6 +52,11 @@ private:
     std::unique_ptr<char[]> buffer_;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
+    // The block of the buffer whose mask is kept (an offset, a multiple of
+    // the block size), and that mask; no block is kept after a refill.
+    std::size_t block_ = none;
+    std::uint64_t block_mask_ = 0;
+    static constexpr std::size_t none = static_cast<std::size_t>(-1);
     bool finished_ = false;  // the last byte or a mark has been read: the file is not read again
 };
 
