@@ -332,7 +332,7 @@ std::int16_t Console::read_line_number() {
 
 void Console::end_program() { throw ProgramEnd{0}; }
 
-void Console::fatal_error_stop(const std::string& message, std::source_location where) {
+void Console::fatal_error_stop(const std::string& message, SourceLocation where) {
     throw FatalError(message, where);
 }
 

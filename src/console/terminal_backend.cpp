@@ -240,6 +240,7 @@ void TerminalBackend::read_input(std::optional<double> deadline) {
 
 std::optional<Key> TerminalBackend::wait_key(std::optional<double> deadline) {
     if (!wanted_drawn_) draw(wanted_);
+    bool looked = false;  // even a deadline already past looks at what was typed
     for (;;) {
         handle_signals();
         if (std::optional<Key> key = decoder_.next_key()) return key;
@@ -250,8 +251,9 @@ std::optional<Key> TerminalBackend::wait_key(std::optional<double> deadline) {
         }
         // Past the deadline a half-received sequence still gets its own few
         // milliseconds: it is a key pressed in time.
-        if (deadline && monotonic_now() >= *deadline && !decoder_.pending()) return std::nullopt;
+        if (looked && deadline && monotonic_now() >= *deadline && !decoder_.pending()) return std::nullopt;
         read_input(deadline);
+        looked = true;
     }
 }
 

@@ -1,12 +1,40 @@
-// Finding the bytes that end or shape a line, many bytes at a time: the
-// record readers spend their time here.
+// Finding the bytes that end or shape a line (0, 10 and 13), 64 bytes at a
+// time: the record readers spend their time here. A block's mask has bit i
+// set when byte i of the block is one of them; a reader keeps the mask of
+// the block it is in, so that finding the end of each further line in it
+// costs a few bit operations and no new look at the bytes.
 #pragma once
 
-#include <cstddef>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace corvamel {
 
-// The first byte 0, 10 (line feed) or 13 (carriage return) in [p, end), or end.
-const char* find_line_byte(const char* p, const char* end);
+constexpr int line_byte_block = 64;
+
+// The mask of the 64 bytes at p, all of which must be readable.
+inline std::uint64_t line_byte_mask(const char* p) {
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8(13), lf = _mm_set1_epi8(10), nul = _mm_setzero_si128();
+    std::uint64_t mask = 0;
+    for (int i = 0; i < 4; ++i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+        const __m128i hits =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)), _mm_cmpeq_epi8(v, nul));
+        mask |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits)) & 0xFFFFu) << (16 * i);
+    }
+    return mask;
+#else
+    std::uint64_t mask = 0;
+    for (int i = 0; i < line_byte_block; ++i) {
+        const char c = p[i];
+        mask |= static_cast<std::uint64_t>(c == 13 || c == 10 || c == 0) << i;
+    }
+    return mask;
+#endif
+}
 
 }  // namespace corvamel

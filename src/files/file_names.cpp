@@ -43,7 +43,9 @@ std::string created_form(std::string_view name) {
 
 std::optional<std::string> find_entry(const std::filesystem::path& folder, std::string_view name) {
     if (name.empty()) return std::nullopt;
-    const std::string exact(name);
+    // Every written form of a data file finds the same entry, whichever form
+    // the caller used: the first form of its row wins over other variants.
+    const std::string exact = created_form(name);
     struct stat st;
     if (::lstat((folder / exact).c_str(), &st) == 0) return exact;
     // A name with a folder part is taken as written.

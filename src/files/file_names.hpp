@@ -3,9 +3,11 @@
 // Every row of the table names one file: the form it is created under and
 // the other forms the program writes it in. Names differ from each other in
 // letter case only, and letter case is not significant: a name is found by
-// its exact form first, then by any folder entry that matches it ignoring
-// ASCII letter case (the first such entry in byte order when there are
-// several), so a file is never created beside an existing one.
+// its exact form first (for a name of the table, the first form of its row,
+// so that all its written forms find the same file even when the folder
+// holds several case variants), then by any folder entry that matches it
+// ignoring ASCII letter case (the first such entry in byte order when there
+// are several), so a file is never created beside an existing one.
 #pragma once
 
 #include <array>

@@ -28,6 +28,9 @@ constexpr char end_of_file_mark = 26;
 
 [[noreturn]] void fail_with(int error_number) { throw FatalError(file_error_message(error_number)); }
 
+// Kept out of line so that the checks made on every read stay small.
+[[noreturn, gnu::cold, gnu::noinline]] void stop_with(const char* message) { throw FatalError(message); }
+
 std::optional<struct stat> status_of(const std::filesystem::path& path) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) {
@@ -93,20 +96,22 @@ void Files::check_free(int channel) const {
 }
 
 Channel& Files::open_channel(int channel) {
-    if (channel < first_channel || channel > last_channel || !channels_[channel])
-        throw FatalError("Bad file number");
+    if (channel < first_channel || channel > last_channel || !channels_[channel]) [[unlikely]]
+        stop_with("Bad file number");
     return *channels_[channel];
 }
 
 RecordReader& Files::reader_of(int channel) {
     Channel& open = open_channel(channel);
-    if (open.mode() != ChannelMode::reading) throw FatalError("Bad file mode");
+    if (open.mode() != ChannelMode::reading) [[unlikely]]
+        stop_with("Bad file mode");
     return *open.reader();
 }
 
 RecordWriter& Files::writer_of(int channel) {
     Channel& open = open_channel(channel);
-    if (open.mode() == ChannelMode::reading) throw FatalError("Bad file mode");
+    if (open.mode() == ChannelMode::reading) [[unlikely]]
+        stop_with("Bad file mode");
     return *open.writer();
 }
 
@@ -170,7 +175,10 @@ void Files::open_for_writing(int channel, std::string_view name) {
         mode = st->st_mode & 07777;
     }
     // The new content is written beside the target and takes its place at close.
-    std::string temp = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::string temp_name = ".";
+    temp_name += target.filename().string();
+    temp_name += ".XXXXXX";
+    std::string temp = (target.parent_path() / temp_name).string();
     UniqueFd fd(::mkostemp(temp.data(), O_CLOEXEC));
     if (!fd) fail_with(errno);
     channels_[channel] = std::make_unique<Channel>(
@@ -234,7 +242,10 @@ std::int16_t Files::count_records(std::string_view name) {
     std::int16_t count = 0;
     while (!reader.at_end()) {
         reader.skip_line();
-        if (count == INT16_MAX) throw FatalError("Overflow");
+        if (count == INT16_MAX) {
+            close_all_files();
+            throw FatalError("Overflow");
+        }
         ++count;
     }
     close_all_files();

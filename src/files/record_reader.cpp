@@ -19,10 +19,14 @@ constexpr char end_of_file_mark = 26;
 
 }  // namespace
 
-RecordReader::RecordReader(UniqueFd fd) : fd_(std::move(fd)), buffer_(new char[buffer_size]) {}
+// The buffer has a block's worth of room behind it, so that the marks of
+// its last block can be taken whatever the amount of data in it.
+RecordReader::RecordReader(UniqueFd fd)
+    : fd_(std::move(fd)),
+      buffer_(new char[buffer_size + line_byte_block]()),
+      line_marks_(new std::uint64_t[mark_words]()) {}
 
-bool RecordReader::fill() {
-    if (pos_ < end_) return true;
+bool RecordReader::refill() {
     if (finished_) return false;
     ssize_t got;
     do {
@@ -31,6 +35,7 @@ bool RecordReader::fill() {
     if (got < 0) throw FatalError(file_error_message(errno));
     pos_ = 0;
     end_ = static_cast<std::size_t>(got);
+    walk_pos_ = none;
     if (got == 0) {
         finished_ = true;
     } else if (const void* mark = std::memchr(buffer_.get(), end_of_file_mark, end_)) {
@@ -38,10 +43,19 @@ bool RecordReader::fill() {
         finished_ = true;
     }
     if (finished_) fd_.reset();
+    mark_line_bytes();
     return end_ > 0;
 }
 
-bool RecordReader::at_end() { return !fill(); }
+void RecordReader::mark_line_bytes() {
+    const std::size_t last_word = end_ >> 6;
+    for (std::size_t word = 0; word <= last_word; ++word)
+        line_marks_[word] = line_byte_mask(buffer_.get() + (word << 6));
+    // Nothing behind the data counts, and its end is marked, so that every
+    // walk stops there.
+    const std::uint64_t end_bit = std::uint64_t{1} << (end_ & 63);
+    line_marks_[last_word] = (line_marks_[last_word] & (end_bit - 1)) | end_bit;
+}
 
 template <class Keep>
 void RecordReader::scan_line(Keep keep) {
@@ -49,13 +63,12 @@ void RecordReader::scan_line(Keep keep) {
     bool after_line_feed = false;  // the last byte read was a line feed that stayed in the line
     for (;;) {
         if (pos_ == end_ && !fill()) return;
-        const char* start = buffer_.get() + pos_;
-        const char* stop = find_line_byte(start, buffer_.get() + end_);
-        if (stop != start) {
-            keep(start, static_cast<std::size_t>(stop - start));
+        const std::size_t stop = next_line_byte();
+        if (stop != pos_) {
+            keep(buffer_.get() + pos_, stop - pos_);
             after_line_feed = false;
         }
-        pos_ = static_cast<std::size_t>(stop - buffer_.get());
+        pos_ = stop;
         if (pos_ == end_) continue;
         const char byte = buffer_[pos_++];
         if (byte == 0) {
@@ -73,13 +86,13 @@ void RecordReader::scan_line(Keep keep) {
     }
 }
 
-std::string RecordReader::read_line() {
+std::string RecordReader::read_line_by_rules() {
     std::string line;
     scan_line([&line](const char* bytes, std::size_t count) { line.append(bytes, count); });
     return line;
 }
 
-void RecordReader::skip_line() {
+void RecordReader::skip_line_by_rules() {
     scan_line([](const char*, std::size_t) {});
 }
 

@@ -127,6 +127,10 @@ TEST_F(TerminalBackendTest, KeysAndTheLoneEscape) {
 
     // A deadline with nothing typed.
     EXPECT_EQ(backend.wait_key(monotonic_now() + 0.03), std::nullopt);
+    // A deadline already past still finds a key typed ahead (key_waiting).
+    type("t");
+    usleep(20000);
+    EXPECT_EQ(backend.wait_key(monotonic_now()), Key::character('t'));
 
     type("zz");
     backend.wait_key(monotonic_now() + 0.05);  // reads both

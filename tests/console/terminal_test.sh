@@ -33,7 +33,7 @@ start() {
 cd "$work/$1" || exit 1
 stty -g > before
 ulimit -c 0
-"$CORVAMEL" 2> errors.txt
+sh -c 'echo \$\$ > pid; exec "\$0"' "$CORVAMEL" 2> errors.txt
 echo \$? > rc.tmp
 stty -g > after
 mv rc.tmp rc
@@ -76,7 +76,7 @@ wait_exit() {
     [ "$(show '#{alternate_on}')" = 0 ] || fail "still on the alternate screen"
     [ "$(show '#{cursor_flag}')" = 1 ] || fail "cursor left hidden"
 }
-program_pid() { pgrep -P "$(show '#{pane_pid}')" | head -1; }
+program_pid() { cat "$work/$pane/pid"; }
 
 key_line='1       2Backup 3Restor 4Sort←  5Clean← 6       7       8       9       10'
 menu_prompt='^                      Option \(1-7\) :\?'

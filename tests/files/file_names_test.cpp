@@ -74,16 +74,34 @@ TEST(FileNames, ReplacedAndRewrittenFilesKeepTheirName) {
     EXPECT_EQ(folder.get("SELECTED.DAT"), "\"NEW\"\r\n");
 }
 
-TEST(FileNames, AmongCaseVariantsTheExactFormWinsElseTheFirstInByteOrder) {
+TEST(FileNames, AmongCaseVariantsTheFirstFormWinsElseTheFirstInByteOrder) {
     TempFolder folder;
     folder.put("passmast.arc", "lower\r\n");
     folder.put("PASSMAST.ARC", "upper\r\n");
     Files files(folder.path());
-    EXPECT_EQ(files.resolve("passmast.arc"), folder / "passmast.arc");
-    EXPECT_EQ(files.resolve("PASSMAST.ARC"), folder / "PASSMAST.ARC");
-    EXPECT_EQ(files.resolve("PassMast.arc"), folder / "PASSMAST.ARC");
+    for (const char* form : {"passmast.arc", "PASSMAST.ARC", "PassMast.arc", "Passmast.arc", "PassMast.Arc"})
+        EXPECT_EQ(files.resolve(form), folder / "PASSMAST.ARC") << form;
     files.open_for_reading(1, "PassMast.arc");
     EXPECT_EQ(files.read_record_line(1), "upper");
+    files.close_all_files();
+
+    // With the first form present, every written form finds it: the add
+    // ("PassMast.arc"), the listing ("Passmast.arc") and the search's scan
+    // ("PassMast.Arc") all see one file.
+    folder.put("PassMast.arc", "first\r\n");
+    folder.put("Passmast.arc", "other\r\n");
+    for (const char* form : {"passmast.arc", "PASSMAST.ARC", "PassMast.arc", "Passmast.arc", "PassMast.Arc"})
+        EXPECT_EQ(files.resolve(form), folder / "PassMast.arc") << form;
+}
+
+TEST(FileNames, ANameOutsideTheTableFindsItsExactFormFirst) {
+    TempFolder folder;
+    folder.put("notes.txt", "lower\r\n");
+    folder.put("NOTES.TXT", "upper\r\n");
+    Files files(folder.path());
+    EXPECT_EQ(files.resolve("notes.txt"), folder / "notes.txt");
+    EXPECT_EQ(files.resolve("NOTES.TXT"), folder / "NOTES.TXT");
+    EXPECT_EQ(files.resolve("Notes.txt"), folder / "NOTES.TXT");
 }
 
 TEST(FileNames, RenameGivesTheFirstFormAndDeleteFindsAnyForm) {

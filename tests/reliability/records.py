@@ -1,0 +1,84 @@
+#!/usr/bin/env python3
+"""A second, independent reading of the record rules, for the reliability
+tests: the lines a file holds, their count, and what the clean-up, the sort
+and an append must leave.
+
+    records.py count FILE           number of lines
+    records.py clean FILE OUT       the cleaned master file
+    records.py sort FILE OUT        the sorted master file: every record whole,
+                                    trimmed and upper-cased, in the order of
+                                    the records padded with blanks
+    records.py append FILE OUT TEXT the file after appending TEXT
+"""
+import functools
+import sys
+
+MARK, CR, LF = 26, 13, 10
+
+
+def data_of(raw):
+    """The bytes a reader sees: everything before the first end-of-file mark."""
+    cut = raw.find(bytes([MARK]))
+    return raw if cut < 0 else raw[:cut]
+
+
+def lines(raw):
+    d = data_of(raw)
+    out, i, n = [], 0, len(d)
+    while i < n:
+        line, after_kept_lf = bytearray(), False
+        while i < n:
+            c = d[i]
+            i += 1
+            if c == 0:
+                after_kept_lf = False
+            elif c == LF:
+                line.append(c)
+                after_kept_lf = True
+            elif c == CR and after_kept_lf:
+                line.append(c)
+                after_kept_lf = False
+            elif c == CR:
+                if i < n and d[i] == LF:
+                    i += 1
+                break
+            else:
+                line.append(c)
+                after_kept_lf = False
+        out.append(bytes(line))
+    return out
+
+
+def trim(b):
+    return b.strip(b' ')
+
+
+def upper(b):
+    return bytes(c - 32 if 97 <= c <= 122 else c for c in b)
+
+
+def padded_order(a, b):
+    width = max(16, len(a), len(b))
+    a, b = a.ljust(width, b' '), b.ljust(width, b' ')
+    return (a > b) - (a < b)
+
+
+def main(argv):
+    what = argv[1]
+    raw = open(argv[2], 'rb').read()
+    if what == 'count':
+        print(len(lines(raw)))
+    elif what == 'clean':
+        kept = [trim(l) for l in lines(raw) if trim(l) not in (b'', b'0')]
+        open(argv[3], 'wb').write(b''.join(l + b'\r\n' for l in kept))
+    elif what == 'append':
+        open(argv[3], 'wb').write(data_of(raw) + argv[4].encode('latin-1') + b'\r\n')
+    elif what == 'sort':
+        records = sorted((upper(trim(l)) for l in lines(raw)), key=functools.cmp_to_key(padded_order))
+        open(argv[3], 'wb').write(b''.join(l + b'\r\n' for l in records))
+    else:
+        sys.exit('unknown: ' + what)
+
+
+if __name__ == '__main__':
+    main(sys.argv)
