@@ -2,7 +2,9 @@
 
 #include "app/main_menu.hpp"
 #include "maintenance/backup_master_file.hpp"
+#include "maintenance/clean_master_file.hpp"
 #include "maintenance/restore_master_file.hpp"
+#include "maintenance/sort_master_file.hpp"
 #include "passwords/passwords.hpp"
 #include "reminders/reminders.hpp"
 #include "shell/shell_menu.hpp"
@@ -19,8 +21,10 @@ std::span<const MenuEntry> dispatch_table() {
         {"5", [](Session& s) { print_menu(s.console, s.files, s.printer, s.commands); }},
         {"6", [](Session& s) { shell_menu(s.console, s.files, s.commands); }},
         {"7", [](Session& s) { confirm_exit(s.console); }},
+        {"SORT", [](Session& s) { sort_master_file(s.console, s.files); }},
         {"BACKUP", [](Session& s) { backup_master_file(s.console, s.files, s.commands); }},
         {"RESTORE", [](Session& s) { restore_master_file(s.console, s.files, s.commands); }},
+        {"CLEAN", [](Session& s) { clean_master_file(s.console, s.files); }},
     };
     return table;
 }

@@ -8,7 +8,6 @@
 #include <array>
 #include <cstdint>
 #include <deque>
-#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -52,7 +51,7 @@ public:
     // Program end. Both unwind to main, which closes the files.
     [[noreturn]] void end_program();
     [[noreturn]] void fatal_error_stop(const std::string& message,
-                                       std::source_location where = std::source_location::current());
+                                       SourceLocation where = SourceLocation::current());
     // Writes the report of a fatal stop and, on a screen, waits for a key.
     // Called by main for every FatalError, wherever it was thrown.
     void report_fatal(const FatalError& error);

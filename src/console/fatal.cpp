@@ -15,7 +15,7 @@ std::string FatalError::location() const {
     for (unsigned char c : file) hash = (hash ^ c) * 16777619u;
     const unsigned file_code = (hash ^ (hash >> 16)) & 0xFFFFu;
     char text[16];
-    std::snprintf(text, sizeof text, "%04X:%04X", file_code, static_cast<unsigned>(where_.line()) & 0xFFFFu);
+    std::snprintf(text, sizeof text, "%04X:%04X", file_code, where_.line & 0xFFFFu);
     return text;
 }
 

@@ -4,24 +4,35 @@
 // terminal is given back on the way out.
 #pragma once
 
-#include <source_location>
 #include <stdexcept>
 #include <string>
 
 namespace corvamel {
 
+// Where a fatal error was raised. (Built on the compiler builtins rather than
+// std::source_location, which clang 14 cannot provide with libstdc++ 12,
+// so the fuzz build with clang sees the same code.)
+struct SourceLocation {
+    const char* file = "";
+    unsigned line = 0;
+    static constexpr SourceLocation current(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) {
+        return SourceLocation{file, line};
+    }
+    const char* file_name() const { return file; }
+};
+
 class FatalError : public std::runtime_error {
 public:
     explicit FatalError(const std::string& message,
-                        std::source_location where = std::source_location::current())
+                        SourceLocation where = SourceLocation::current())
         : std::runtime_error(message), where_(where) {}
 
     // "SSSS:LLLL": a code for the source file and the line, in hex.
     std::string location() const;
-    const std::source_location& where() const { return where_; }
+    const SourceLocation& where() const { return where_; }
 
 private:
-    std::source_location where_;
+    SourceLocation where_;
 };
 
 // end_program and the exit confirmation.

@@ -175,7 +175,10 @@ void Files::open_for_writing(int channel, std::string_view name) {
         mode = st->st_mode & 07777;
     }
     // The new content is written beside the target and takes its place at close.
-    std::string temp = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::string temp_name = ".";
+    temp_name += target.filename().string();
+    temp_name += ".XXXXXX";
+    std::string temp = (target.parent_path() / temp_name).string();
     UniqueFd fd(::mkostemp(temp.data(), O_CLOEXEC));
     if (!fd) fail_with(errno);
     channels_[channel] = std::make_unique<Channel>(

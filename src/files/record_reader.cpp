@@ -17,39 +17,14 @@ constexpr char end_of_file_mark = 26;
 
 [[noreturn]] void past_end() { throw FatalError("Input past end of file"); }
 
-// The bytes at start as a string. Texts of up to 15 bytes fit in the
-// string's own storage; they are copied as one block of 15 bytes (the buffer
-// always has that many behind a line start) so that the varying length costs
-// no branches.
-inline std::string short_copy(const char* start, std::size_t size) {
-    std::string text(start, size < 16 ? 15 : size);
-    text.resize(size);
-    return text;
-}
-
 }  // namespace
 
-// The buffer has a block's worth of room behind it, so that the mask of its
-// last block can be taken whatever the amount of data in it.
+// The buffer has a block's worth of room behind it, so that the marks of
+// its last block can be taken whatever the amount of data in it.
 RecordReader::RecordReader(UniqueFd fd)
-    : fd_(std::move(fd)), buffer_(new char[buffer_size + line_byte_block]()) {}
-
-inline std::size_t RecordReader::next_line_byte(std::size_t from) {
-    std::size_t block = from & ~static_cast<std::size_t>(line_byte_block - 1);
-    if (block != block_) {
-        block_ = block;
-        block_mask_ = line_byte_mask(buffer_.get() + block);
-    }
-    std::uint64_t mask = block_mask_ & (~std::uint64_t{0} << (from - block));
-    while (mask == 0) {
-        block += line_byte_block;
-        if (block >= end_) return end_;
-        block_ = block;
-        block_mask_ = mask = line_byte_mask(buffer_.get() + block);
-    }
-    const std::size_t found = block + static_cast<std::size_t>(__builtin_ctzll(mask));
-    return found < end_ ? found : end_;
-}
+    : fd_(std::move(fd)),
+      buffer_(new char[buffer_size + line_byte_block]()),
+      line_marks_(new std::uint64_t[mark_words]()) {}
 
 bool RecordReader::refill() {
     if (finished_) return false;
@@ -60,7 +35,7 @@ bool RecordReader::refill() {
     if (got < 0) throw FatalError(file_error_message(errno));
     pos_ = 0;
     end_ = static_cast<std::size_t>(got);
-    block_ = none;
+    walk_pos_ = none;
     if (got == 0) {
         finished_ = true;
     } else if (const void* mark = std::memchr(buffer_.get(), end_of_file_mark, end_)) {
@@ -68,7 +43,18 @@ bool RecordReader::refill() {
         finished_ = true;
     }
     if (finished_) fd_.reset();
+    mark_line_bytes();
     return end_ > 0;
+}
+
+void RecordReader::mark_line_bytes() {
+    const std::size_t last_word = end_ >> 6;
+    for (std::size_t word = 0; word <= last_word; ++word)
+        line_marks_[word] = line_byte_mask(buffer_.get() + (word << 6));
+    // Nothing behind the data counts, and its end is marked, so that every
+    // walk stops there.
+    const std::uint64_t end_bit = std::uint64_t{1} << (end_ & 63);
+    line_marks_[last_word] = (line_marks_[last_word] & (end_bit - 1)) | end_bit;
 }
 
 template <class Keep>
@@ -77,7 +63,7 @@ void RecordReader::scan_line(Keep keep) {
     bool after_line_feed = false;  // the last byte read was a line feed that stayed in the line
     for (;;) {
         if (pos_ == end_ && !fill()) return;
-        const std::size_t stop = next_line_byte(pos_);
+        const std::size_t stop = next_line_byte();
         if (stop != pos_) {
             keep(buffer_.get() + pos_, stop - pos_);
             after_line_feed = false;
@@ -100,31 +86,14 @@ void RecordReader::scan_line(Keep keep) {
     }
 }
 
-// The common case, taken without the byte-by-byte rules: the next line lies
-// whole in the buffer and its first byte 0, 10 or 13 is a carriage return
-// that is not the last buffered byte.
-bool RecordReader::take_plain_line(std::size_t& start, std::size_t& size) {
-    if (pos_ >= end_) return false;
-    const std::size_t stop = next_line_byte(pos_);
-    if (stop + 1 >= end_ || buffer_[stop] != carriage_return) return false;
-    start = pos_;
-    size = stop - pos_;
-    pos_ = stop + 1;
-    if (buffer_[pos_] == line_feed) ++pos_;
-    return true;
-}
-
-std::string RecordReader::read_line() {
-    std::size_t start, size;
-    if (take_plain_line(start, size)) return short_copy(buffer_.get() + start, size);
+std::string RecordReader::read_line_by_rules() {
     std::string line;
     scan_line([&line](const char* bytes, std::size_t count) { line.append(bytes, count); });
     return line;
 }
 
-void RecordReader::skip_line() {
-    std::size_t start, size;
-    if (!take_plain_line(start, size)) scan_line([](const char*, std::size_t) {});
+void RecordReader::skip_line_by_rules() {
+    scan_line([](const char*, std::size_t) {});
 }
 
 std::string RecordReader::read_field() {

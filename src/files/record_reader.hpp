@@ -7,6 +7,12 @@
 // feed directly behind it along; a line feed not so taken stays in the
 // line, and so does a carriage return directly behind it; bytes 0 are
 // dropped. "Directly" means the next byte of the file.
+//
+// Speed: when the buffer is filled, one pass marks every byte 0, 10 and 13
+// in it, one bit per byte (line_marks_). Lines are then found by walking
+// those bits: a line that lies whole in the buffer and ends with a carriage
+// return costs a few bit operations and one copy. Everything else goes
+// through the byte-by-byte rules.
 #pragma once
 
 #include <cstddef>
@@ -27,22 +33,69 @@ public:
     // No byte is left, or the next one is the end-of-file mark.
     bool at_end() { return !fill(); }
     // The next line; "Input past end of file" when no byte is left.
-    std::string read_line();
+    std::string read_line() {
+        std::size_t start, size;
+        if (take_plain_line(start, size)) return short_text(buffer_.get() + start, size);
+        return read_line_by_rules();
+    }
     // Passes over the next line by the same rules, keeping nothing.
-    void skip_line();
+    void skip_line() {
+        std::size_t start, size;
+        if (!take_plain_line(start, size)) skip_line_by_rules();
+    }
     // The next field, quoted or not; "Input past end of file" when no byte is left.
     std::string read_field();
 
 private:
+    static constexpr std::size_t mark_words = buffer_size / 64 + 1;
+    static constexpr std::size_t none = static_cast<std::size_t>(-1);
+
+    // Lines of up to 15 bytes fit in a string's own storage; they are copied
+    // as a block of 15 (the buffer has room behind every line start) so that
+    // the copy does not branch on lengths that change from line to line.
+    static std::string short_text(const char* bytes, std::size_t size) {
+        std::string text(bytes, size > 15 ? size : 15);  // one object, returned in place
+        text.resize(size);
+        return text;
+    }
     // Makes at least one byte of data available; false at the end of the data.
     bool fill() { return pos_ < end_ || refill(); }
     bool refill();
+    void mark_line_bytes();
     // The next byte of data, or -1 at the end of the data.
     int peek() { return (pos_ < end_ || fill()) ? static_cast<unsigned char>(buffer_[pos_]) : -1; }
-    // The offset in the buffer of the first byte 0, 10 or 13 at or after
-    // `from`, or end_ when there is none before the end of the buffered data.
-    std::size_t next_line_byte(std::size_t from);
-    bool take_plain_line(std::size_t& start, std::size_t& size);
+
+    // The offset of the first byte 0, 10 or 13 at or after pos_, or end_
+    // when there is none in the buffered data. Leaves the bit walk there.
+    std::size_t next_line_byte() {
+        if (walk_pos_ != pos_) {
+            walk_word_ = pos_ >> 6;
+            walk_bits_ = line_marks_[walk_word_] & (~std::uint64_t{0} << (pos_ & 63));
+            walk_pos_ = pos_;
+        }
+        while (walk_bits_ == 0) walk_bits_ = line_marks_[++walk_word_];  // ends at the mark on end_
+        return (walk_word_ << 6) + static_cast<std::size_t>(__builtin_ctzll(walk_bits_));
+    }
+    // Takes the next line when it lies whole in the buffer and ends with a
+    // carriage return that is not the last buffered byte.
+    bool take_plain_line(std::size_t& start, std::size_t& size) {
+        if (pos_ >= end_) return false;
+        const std::size_t stop = next_line_byte();
+        if (stop + 1 >= end_ || buffer_[stop] != '\r') return false;
+        start = pos_;
+        size = stop - pos_;
+        walk_bits_ &= walk_bits_ - 1;
+        pos_ = stop + 1;
+        if (buffer_[pos_] == '\n') {  // its mark is the next one
+            while (walk_bits_ == 0) walk_bits_ = line_marks_[++walk_word_];
+            walk_bits_ &= walk_bits_ - 1;
+            ++pos_;
+        }
+        walk_pos_ = pos_;
+        return true;
+    }
+    std::string read_line_by_rules();
+    void skip_line_by_rules();
     template <class Keep>
     void scan_line(Keep keep);
     std::string read_quoted_field();
@@ -50,13 +103,15 @@ private:
 
     UniqueFd fd_;
     std::unique_ptr<char[]> buffer_;
+    std::unique_ptr<std::uint64_t[]> line_marks_;  // bit i: byte i of the buffer is 0, 10 or 13; bit end_ set
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
-    // The block of the buffer whose mask is kept (an offset, a multiple of
-    // the block size), and that mask; no block is kept after a refill.
-    std::size_t block_ = none;
-    std::uint64_t block_mask_ = 0;
-    static constexpr std::size_t none = static_cast<std::size_t>(-1);
+    // Where the bit walk stands: walk_bits_ holds the marks of word
+    // walk_word_ at or after walk_pos_. It is taken up again at pos_ when
+    // the byte-by-byte rules have moved on.
+    std::size_t walk_pos_ = none;
+    std::size_t walk_word_ = 0;
+    std::uint64_t walk_bits_ = 0;
     bool finished_ = false;  // the last byte or a mark has been read: the file is not read again
 };
 

@@ -79,6 +79,64 @@ TEST_P(RecordReading, LinesAndCountAgree) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, RecordReading, ::testing::ValuesIn(line_cases()),
                          [](const auto& param) { return "case" + std::to_string(param.index); });
 
+// The rules one byte at a time, as plainly as they can be written: the
+// reader's fast paths and buffer edges must come to the same lines.
+std::vector<std::string> lines_by_the_rules(const std::string& bytes) {
+    const std::string data = bytes.substr(0, bytes.find('\x1a'));
+    std::vector<std::string> lines;
+    std::size_t i = 0;
+    while (i < data.size()) {
+        std::string line;
+        bool after_kept_line_feed = false;
+        for (;;) {
+            if (i == data.size()) break;
+            const char c = data[i++];
+            if (c == '\r' && !after_kept_line_feed) {
+                if (i < data.size() && data[i] == '\n') ++i;
+                break;
+            }
+            if (c != 0) line += c;
+            after_kept_line_feed = c == '\n';
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST(RecordReading, RandomFilesReadAsTheRulesSay) {
+    std::uint64_t seed = 0x5EED;
+    auto next = [&seed] {
+        seed = seed * 6364136223846793005u + 1442695040888963407u;
+        return static_cast<unsigned>(seed >> 33);
+    };
+    TempFolder folder;
+    for (int round = 0; round < 40; ++round) {
+        // Mostly short lines, some long ones; every byte the rules care about.
+        std::string bytes;
+        const std::size_t size = next() % (3 * 65536);
+        const unsigned odd = 2 + next() % 40;  // how often a byte is not a letter
+        while (bytes.size() < size) {
+            const unsigned pick = next() % odd;
+            if (pick == 0) bytes += "\r\n";
+            else if (pick == 1) bytes += static_cast<char>("\r\n\0\r"[next() % 4]);
+            else bytes += static_cast<char>('A' + next() % 26);
+        }
+        if (round % 4 == 3) bytes[next() % bytes.size()] = '\x1a';
+        folder.put("PassMast.arc", bytes);
+        const std::vector<std::string> expected = lines_by_the_rules(bytes);
+
+        Files files(folder.path());
+        files.open_for_reading(1, "PassMast.arc");
+        std::vector<std::string> lines;
+        while (!files.end_of_file(1)) lines.push_back(files.read_record_line(1));
+        files.close_all_files();
+        ASSERT_EQ(lines, expected) << "round " << round;
+        if (expected.size() <= 32767) {
+            ASSERT_EQ(files.count_records("PassMast.arc"), static_cast<std::int16_t>(expected.size()));
+        }
+    }
+}
+
 TEST(RecordReading, EndOfFileStopsAtTheMark) {
     TempFolder folder;
     folder.put("Selected.dat", "\"ONE\"\r\n\x1a\"TWO\"\r\n");

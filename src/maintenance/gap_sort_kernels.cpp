@@ -1,0 +1,94 @@
+#include "maintenance/gap_sort_kernels.hpp"
+
+#include "maintenance/sort_table.hpp"
+
+namespace corvamel::gap_sort_kernels {
+namespace {
+
+// Exchanges the two keys when a is greater, without a branch: the order of
+// random keys cannot be predicted.
+inline bool exchange_if_greater(std::int64_t& ah, std::int64_t& al, std::int64_t& bh, std::int64_t& bl) {
+    const bool greater = (ah > bh) | ((ah == bh) & (al > bl));
+    const std::int64_t mask = -static_cast<std::int64_t>(greater);
+    const std::int64_t dh = (ah ^ bh) & mask;
+    const std::int64_t dl = (al ^ bl) & mask;
+    ah ^= dh;
+    bh ^= dh;
+    al ^= dl;
+    bl ^= dl;
+    return greater;
+}
+
+inline void note(Pass& pass, bool exchanged, int p) {
+    pass.exchanges += exchanged;
+    pass.last = exchanged ? p : pass.last;
+}
+
+// At gap 1 every exchange feeds the next comparison: carry the upper slot
+// in registers instead of through memory.
+Pass pass_gap_one(const Slots& slots, int count) {
+    std::int64_t* high = slots.high;
+    std::int64_t* low = slots.low;
+    std::int64_t ch = high[0];
+    std::int64_t cl = low[0];
+    Pass pass;
+    for (int p = 0; p < count; ++p) {
+        std::int64_t nh = high[p + 1];
+        std::int64_t nl = low[p + 1];
+        note(pass, exchange_if_greater(ch, cl, nh, nl), p);
+        high[p] = ch;
+        low[p] = cl;
+        ch = nh;
+        cl = nl;
+    }
+    high[count] = ch;
+    low[count] = cl;
+    return pass;
+}
+
+}  // namespace
+
+Pass pass_keys(const Slots& slots, int count, int gap) {
+    if (count <= 0) return {};
+    if (gap == 1) return pass_gap_one(slots, count);
+    std::int64_t* high = slots.high;
+    std::int64_t* low = slots.low;
+    Pass pass;
+    for (int p = 0; p < count; ++p) {
+        std::int64_t ah = high[p], al = low[p], bh = high[p + gap], bl = low[p + gap];
+        note(pass, exchange_if_greater(ah, al, bh, bl), p);
+        high[p] = ah;
+        low[p] = al;
+        high[p + gap] = bh;
+        low[p + gap] = bl;
+    }
+    return pass;
+}
+
+Pass pass_with_tails(const Slots& slots, int count, int gap) {
+    std::int64_t* high = slots.high;
+    std::int64_t* low = slots.low;
+    std::uint32_t* tail = slots.tail_ids;
+    const std::vector<std::string>& tails = *slots.tails;
+    Pass pass;
+    for (int p = 0; p < count; ++p) {
+        const int q = p + gap;
+        bool greater;
+        if (high[p] != high[q]) {
+            greater = high[p] > high[q];
+        } else if (low[p] != low[q]) {
+            greater = low[p] > low[q];
+        } else {
+            greater = (tail[p] | tail[q]) != 0 && compare_tails(tails[tail[p]], tails[tail[q]]) > 0;
+        }
+        if (greater) {
+            std::swap(high[p], high[q]);
+            std::swap(low[p], low[q]);
+            std::swap(tail[p], tail[q]);
+            note(pass, true, p);
+        }
+    }
+    return pass;
+}
+
+}  // namespace corvamel::gap_sort_kernels

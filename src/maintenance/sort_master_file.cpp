@@ -1,0 +1,79 @@
+#include "maintenance/sort_master_file.hpp"
+
+#include <cstdint>
+#include <string>
+
+#include "console/console.hpp"
+#include "console/text_rules.hpp"
+#include "files/files.hpp"
+#include "maintenance/elapsed_time_text.hpp"
+#include "maintenance/gap_sort.hpp"
+#include "maintenance/sort_table.hpp"
+
+namespace corvamel {
+namespace {
+
+constexpr std::string_view master_file = "PassMast.arc";
+constexpr std::string_view work_file = "Sorted.Tmp";
+
+// Records are read as whole lines, not as fields, so that a comma or a
+// leading double quote stays part of the password, and are kept whole
+// however long; they are compared and written upper-cased.
+SortTable load_sort_table(Files& files, std::int16_t lines) {
+    SortTable table;
+    table.reserve(static_cast<std::size_t>(lines) + 2);
+    files.open_for_reading(1, master_file);
+    while (!files.end_of_file(1)) {
+        // The file was counted a moment ago; one that grew past the count
+        // meanwhile still may not pass the 16-bit counter.
+        if (table.size() == 32767) throw FatalError("Overflow");
+        table.add(upper(trim(files.read_record_line(1))));
+    }
+    files.close_all_files();
+    return table;
+}
+
+}  // namespace
+
+void sort_master_file(Console& console, Files& files) {
+    console.show_soft_keys(false);
+    const std::int16_t lines = files.count_records(master_file);
+
+    console.clear_screen();
+    console.move_to(20, 2);
+    console.write_text("Loading Sort Array ...");
+    console.show_progress();
+    SortTable table = load_sort_table(files, lines);
+
+    console.move_to(21, 2);
+    console.write_text("Sorting ");
+    console.show_progress();
+    const double start = console.monotonic_seconds();
+    gap_sort(table, [&](int gap) {
+        console.move_to(21, 2);
+        console.write_text("Sorting Gap: ");
+        console.write_number(gap);
+        console.line_end();
+        console.show_progress();
+    });
+    const double end = console.monotonic_seconds();
+
+    console.move_to(22, 2);
+    console.write_line("Sort Complete");
+
+    // The work file is emptied before it is written, and replaces the
+    // master file only once it is complete, in one rename.
+    files.open_work_file(1, work_file);
+    for (std::size_t slot = 0; slot < table.size(); ++slot) files.append_line(1, table.record(slot));
+
+    console.move_to(23, 2);
+    console.write_text("Elapsed Sort Time: ");
+    console.write_line(elapsed_time_text(static_cast<float>(end - start)));
+    console.move_to(24, 2);
+    console.write_line("Renaming Files...");
+    console.show_progress();
+    files.replace_with_work_file(1, work_file, master_file);
+    console.pause(4);
+}
+
+}  // namespace corvamel
