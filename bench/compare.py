@@ -39,7 +39,21 @@ END = "<!-- performance:end -->"
 NEW_PASSWORD = "QZXWQZXWQZXWQZXW"
 
 # What is known to hold a figure back, shown under the table when it misses.
-KNOWN_LIMITS = {}
+KNOWN_LIMITS = {
+    "read_record_line pass, 100 MB file":
+        "the file has ten million lines of about 10 bytes, so the pass costs one end_of_file and one "
+        "read_record_line call and a new string per line (about 20 ns), while wc -l only counts line feeds "
+        "with a vector scan; the line scan itself is many bytes at a time",
+    "count_records, 32,767 lines":
+        "as for the read_record_line pass",
+    "search scan, length 6 and a letter, 32,767 records":
+        "the search reads the master file twice, a count pass and then the scan, as the program always has",
+    "whole CLEAN, 32,767 records":
+        "the work file is synced to disk before it is renamed over the master file, so that a crash never "
+        "leaves a half-written master file; grep's output is not synced",
+    "whole SORT, 32,767 random records":
+        "the work file is synced to disk before it is renamed over the master file; sort -o does not sync",
+}
 
 
 class Row:
@@ -259,8 +273,13 @@ class Bench:
         if not ours or not base:
             return not_measured(figure, goal, f"no benchmarks BM_sort_phase_{kind} / BM_std_sort_{kind}")
         ratio = self.seconds(ours) / self.seconds(base)
-        return Row(figure, fmt_time(self.seconds(ours)), fmt_time(self.seconds(base)) + " (std::sort)",
-                   f"{ratio:.2f}x", goal, "yes" if ratio <= goal_ratio else "no")
+        # Both timed in the same iterations, where that benchmark exists.
+        paired = self.benchmark(f"BM_sort_ratio_{kind}")
+        if paired and "gap_over_std_sort" in paired:
+            ratio = paired["gap_over_std_sort"]
+        note = f"{int(ours['passes'])} passes" if "passes" in ours else ""
+        return Row(figure, fmt_time(self.seconds(ours)), fmt_time(self.seconds(base)) + " (std::sort, same keys)",
+                   f"{ratio:.2f}x", goal, "yes" if ratio <= goal_ratio else "no", note)
 
     def row_whole_sort(self):
         figure = "whole SORT, 32,767 random records"

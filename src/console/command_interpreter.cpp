@@ -15,6 +15,7 @@
 #include "console/child_output.hpp"
 #include "console/console.hpp"
 #include "console/copy_command.hpp"
+#include "console/cp437.hpp"
 #include "console/fatal.hpp"
 
 extern char** environ;
@@ -106,7 +107,9 @@ bool CommandInterpreter::run_command(std::string_view text) {
         std::optional<std::string> shell = comspec ? comspec : environment("SHELL");
         return run_child({shell.value_or("/bin/sh")});
     }
-    return run_child({comspec.value_or("/bin/sh"), "-c", std::string(text)});
+    // Typed letters such as an e with an accent are code page 437 codes; the
+    // shell and the file names it meets spell them in UTF-8.
+    return run_child({comspec.value_or("/bin/sh"), "-c", cp437_text_to_utf8(text)});
 }
 
 bool CommandInterpreter::run_child(const std::vector<std::string>& argv) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console/console.hpp"
+#include "console/cp437.hpp"
 #include "files/files.hpp"
 
 namespace corvamel {
@@ -53,7 +54,9 @@ std::vector<std::string> split_words(std::string_view text) {
 
 // A bare name is found the way the file layer finds its files; a name with
 // a folder part is taken as the path it spells, relative to the files' folder.
-fs::path resolve_name(const Files& files, const std::string& name) {
+// The name is typed in code page 437 and the folder spells it in UTF-8.
+fs::path resolve_name(const Files& files, const std::string& typed_name) {
+    const std::string name = cp437_text_to_utf8(typed_name);
     if (name.find('/') == std::string::npos) return files.resolve(name);
     const fs::path path(name);
     return path.is_absolute() ? path : files.folder() / path;
@@ -188,8 +191,10 @@ bool run_copy_command(Console& console, const Files& files, std::string_view tex
     const std::string& source_name = words[1];
     const fs::path source = resolve_name(files, source_name);
     // Without a target the file is copied into the current folder under its own name.
-    const std::string target_name = words.size() == 3 ? words[2] : source.filename().string();
-    const fs::path target = resolve_name(files, target_name);
+    const std::string target_name =
+        words.size() == 3 ? words[2] : source_name.substr(source_name.find_last_of('/') + 1);
+    const fs::path target =
+        words.size() == 3 ? resolve_name(files, target_name) : files.resolve(source.filename().string());
 
     if (const std::optional<std::string> failure = copy_file(source, source_name, target, target_name)) {
         console.write_line(*failure);

@@ -349,4 +349,15 @@ std::optional<std::uint8_t> cp437_from_unicode(char32_t character) {
     return it->code;
 }
 
+std::string cp437_text_to_utf8(std::string_view text) {
+    std::string utf8;
+    utf8.reserve(text.size());
+    for (const char c : text) {
+        const auto code = static_cast<std::uint8_t>(c);
+        if (code < 0x80) utf8 += c;
+        else utf8 += cp437_utf8(code);
+    }
+    return utf8;
+}
+
 }  // namespace corvamel

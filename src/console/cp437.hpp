@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace corvamel {
@@ -13,5 +14,10 @@ std::string_view cp437_utf8(std::uint8_t code);
 char32_t cp437_unicode(std::uint8_t code);
 // The code whose glyph is this character, if any (ASCII maps to itself).
 std::optional<std::uint8_t> cp437_from_unicode(char32_t character);
+
+// A text of the program as the rest of the system spells it (command lines,
+// file names): ASCII as it is, control codes included; codes 128-255 as the
+// UTF-8 of their glyphs.
+std::string cp437_text_to_utf8(std::string_view text);
 
 }  // namespace corvamel

@@ -127,6 +127,7 @@ void Printer::send(std::string_view bytes) {
             // A spooler that stopped reading because it failed is a fault of
             // the device, however far the document had got.
             const Ending ending = shut_down();
+            if (ending.spooler_not_started) throw FatalError("Device timeout");
             if (ending.spooler_failed && !ending.spooler_broke_off) throw FatalError("Device fault");
             throw FatalError("Device I/O error");
         }
@@ -141,6 +142,9 @@ Printer::Ending Printer::shut_down() {
         const int status = wait_for(std::exchange(spooler_, -1));
         ending.spooler_failed = status != 0;
         ending.spooler_broke_off = WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE;
+        // The shell's own answers for a command it could not find or run.
+        ending.spooler_not_started =
+            WIFEXITED(status) && (WEXITSTATUS(status) == 126 || WEXITSTATUS(status) == 127);
     }
     return ending;
 }
@@ -182,6 +186,7 @@ void Printer::printer_end_document() {
     if (fd_ < 0) return;
     const Ending ending = shut_down();
     column_ = 1;
+    if (ending.spooler_not_started) throw FatalError("Device timeout");
     if (ending.spooler_failed) throw FatalError("Device fault");
     if (ending.close_failed) throw FatalError("Device I/O error");
 }

@@ -6,7 +6,8 @@
 // document. Bytes go out unchanged and no line is ever broken.
 //
 // Faults stop the program: "Device timeout" (the device cannot be opened
-// or the spooler cannot be started), "Device fault" (the spooler exits with
+// or the spooler cannot be started, also when the shell cannot find or run
+// it), "Device fault" (the spooler exits with
 // an error), "Device I/O error" (a write fails).
 #pragma once
 
@@ -54,6 +55,7 @@ private:
         bool close_failed = false;       // what was written may not have reached the device
         bool spooler_failed = false;     // the spooler exited with an error or was killed
         bool spooler_broke_off = false;  // ... by a write to its closed input (SIGPIPE)
+        bool spooler_not_started = false;  // the shell could not find or run the spooler
     };
     // Closes the descriptor and reaps the spooler.
     Ending shut_down();

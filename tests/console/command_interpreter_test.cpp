@@ -204,6 +204,22 @@ TEST_F(CommandInterpreterTest, OtherCommandsRunInTheShellWithTheirOutputOnTheScr
     EXPECT_EQ(row(9).find("not found") != std::string::npos, true) << row(9);
 }
 
+TEST_F(CommandInterpreterTest, AccentedLettersReachTheShellAndTheFolderInUtf8) {
+    // Code 130 is the e with an acute accent that the keyboard types.
+    const std::string cafe = "caf\x82";
+    const std::string folder = folder_.string();  // ASCII, the same in both spellings
+    EXPECT_TRUE(commands_.run_command("echo " + cafe + "; echo x > '" + folder + "/" + cafe + ".txt'"));
+    EXPECT_EQ(row(1), "café");
+    EXPECT_EQ(contents("café.txt"), "x\n");
+
+    console_.clear_screen();
+    EXPECT_TRUE(commands_.run_command("copy " + cafe + ".txt Copy.txt"));
+    EXPECT_EQ(contents("Copy.txt"), "x\n");
+    EXPECT_FALSE(commands_.run_command("copy " + cafe + ".doc Copy.txt"));
+    EXPECT_EQ(row(1), "        1 file(s) copied.");
+    EXPECT_EQ(row(2), "File not found - café.doc");
+}
+
 TEST_F(CommandInterpreterTest, ComspecNamesTheInterpreter) {
     const std::string script = (folder_ / "interpreter").string();
     write_file("interpreter", "#!/bin/sh\necho \"args:$#:$*\"\n", fs::perms::owner_all);

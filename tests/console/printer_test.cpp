@@ -144,6 +144,7 @@ TEST_F(PrinterTest, ACommandTargetGetsTheDocumentOnItsInput) {
 
 TEST_F(PrinterTest, Faults) {
     const std::string big(300000, 'x');
+    std::ofstream(path("not-executable")) << "#!/bin/sh\n";
     struct Case {
         std::string name;
         std::string target;
@@ -153,7 +154,10 @@ TEST_F(PrinterTest, Faults) {
     const Case cases[] = {
         {"spooler exits with an error after reading", "|cat > /dev/null; exit 3", "short", "Device fault"},
         {"spooler fails without reading", "|exit 1", big, "Device fault"},
-        {"spooler that cannot be found", "|no-such-spooler-corvamel", "short", "Device fault"},
+        // The shell starts, but the spooler it names cannot be: no printer to reach.
+        {"spooler that cannot be found", "|no-such-spooler-corvamel", "short", "Device timeout"},
+        {"spooler that cannot be found, long document", "|no-such-spooler-corvamel", big, "Device timeout"},
+        {"spooler that cannot be run", "|" + path("not-executable"), big, "Device timeout"},
         {"spooler ends without reading", "|exec true", big, "Device I/O error"},
         {"folder that does not exist", path("missing/lpt"), "short", "Device timeout"},
         {"a folder as the device", folder_.string(), "short", "Device timeout"},
