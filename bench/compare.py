@@ -385,14 +385,15 @@ class Bench:
                    "yes" if per_answer < 1e-3 else "no")
 
     def row_terminal_bytes(self):
-        figure = "terminal bytes: first menu draw / unchanged / one line changed"
-        goal = "at most 2,500 / 0 / 80"
+        figure = "terminal bytes: first menu draw / unchanged / redrawn after a clear / one line changed"
+        goal = "at most 2,500 / 0 / 32 / 80"
         b = self.benchmark("BM_terminal_bytes")
         if not b:
             return not_measured(figure, goal, "no benchmark BM_terminal_bytes")
-        first, same, line, naive = (int(b[k]) for k in ("first_draw", "unchanged", "one_line", "naive"))
-        met = first <= 2500 and same == 0 and line <= 80
-        return Row(figure, f"{first} / {same} / {line}", f"{naive} (naive, every cell)",
+        first, same, again, line, naive = (int(b.get(k, -1)) for k in
+                                           ("first_draw", "unchanged", "redrawn_after_clear", "one_line", "naive"))
+        met = first <= 2500 and same == 0 and 0 <= again <= 32 and line <= 80
+        return Row(figure, f"{first} / {same} / {again} / {line}", f"{naive} (naive, every cell)",
                    f"{first / naive:.2f}x", goal, "yes" if met else "no")
 
     def row_memory(self):

@@ -1,6 +1,8 @@
 // Bytes sent to the terminal for the main menu: its first draw on a
-// terminal whose contents are unknown, a redraw of the unchanged menu, and
-// the menu with one line of text added (the "Option Not Available" row).
+// terminal whose contents are unknown, a frame of the unchanged menu, the
+// same menu drawn again from scratch after a clear (as the menu loop does
+// after every function), and the menu with one line of text added (the
+// "Option Not Available" row).
 // The counts are reported as counters beside the naive count, every cell
 // painted with its own cursor move and colours.
 #include <benchmark/benchmark.h>
@@ -59,16 +61,21 @@ void BM_terminal_bytes(benchmark::State& state) {
     for (std::size_t i = 0; i < message.size(); ++i)
         with_line.at(20, 23 + static_cast<int>(i)).ch = static_cast<std::uint8_t>(message[i]);
 
-    std::size_t first = 0, unchanged = 0, one_line = 0;
+    Screen redrawn = menu;
+    ++redrawn.clear_count;
+
+    std::size_t first = 0, unchanged = 0, after_clear = 0, one_line = 0;
     for (auto _ : state) {
         TerminalState terminal;
         first = frame(Screen{}, menu, terminal).size();
         unchanged = frame(menu, menu, terminal).size();
-        one_line = frame(menu, with_line, terminal).size();
+        after_clear = frame(menu, redrawn, terminal).size();
+        one_line = frame(redrawn, with_line, terminal).size();
         benchmark::ClobberMemory();
     }
     state.counters["first_draw"] = static_cast<double>(first);
     state.counters["unchanged"] = static_cast<double>(unchanged);
+    state.counters["redrawn_after_clear"] = static_cast<double>(after_clear);
     state.counters["one_line"] = static_cast<double>(one_line);
     state.counters["naive"] = static_cast<double>(naive_bytes(menu));
 }

@@ -341,9 +341,12 @@ void Console::report_break() {
     if (!backend_.is_screen()) return;
     line_end();
     write_text("Press any key to return to system");
-    // A short delay, so that a key still held down is not taken as the answer.
+    // A short delay, so that a key still held down is not taken as the answer:
+    // keys that come during it, a repeating one included, do not end it.
     backend_.present(screen_, Backend::Moment::wait);
-    backend_.wait_key(backend_.monotonic_seconds() + 0.25);
+    const double delay_end = backend_.monotonic_seconds() + 0.25;
+    while (backend_.wait_key(delay_end)) {
+    }
     owed_.clear();
     queue_.clear();
     backend_.flush_input();

@@ -76,6 +76,20 @@ off_t append_position(int fd) {
     }
 }
 
+// False when the text in front of `position` is a last line without its
+// line end: a record appended straight behind it would be glued onto it.
+bool ends_a_line(int fd, off_t position) {
+    if (position == 0) return true;
+    char last = 0;
+    for (;;) {
+        const ssize_t got = ::pread(fd, &last, 1, position - 1);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) fail_with(errno);
+        break;
+    }
+    return last == '\r' || last == '\n';
+}
+
 }  // namespace
 
 Files::Files(std::filesystem::path folder) : folder_(std::move(folder)), channels_(last_channel + 1) {
@@ -190,6 +204,7 @@ void Files::open_for_appending(int channel, std::string_view name) {
     const std::filesystem::path path = resolve(name);
     UniqueFd fd;
     off_t position = 0;
+    bool line_end_owed = false;
     if (const auto st = status_of(path)) {
         check_writable(*st);
         fd = open_existing(path, O_RDWR);
@@ -197,11 +212,12 @@ void Files::open_for_appending(int channel, std::string_view name) {
         // Bytes behind a mark are never read; they must not come back as records.
         if (position < st->st_size && ::ftruncate(fd.get(), position) != 0) fail_with(errno);
         if (::lseek(fd.get(), position, SEEK_SET) < 0) fail_with(errno);
+        line_end_owed = !ends_a_line(fd.get(), position);
     } else {
         fd = create_file(path, O_WRONLY);
     }
-    channels_[channel] = std::make_unique<Channel>(ChannelMode::appending,
-                                                   std::make_unique<RecordWriter>(std::move(fd), position));
+    channels_[channel] = std::make_unique<Channel>(
+        ChannelMode::appending, std::make_unique<RecordWriter>(std::move(fd), position, line_end_owed));
 }
 
 // ---- records -----------------------------------------------------------------

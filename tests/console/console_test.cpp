@@ -232,6 +232,17 @@ TEST_F(ConsoleTest, CtrlCBreaksOffBehindTheTypedText) {
     EXPECT_EQ(row(2), "Press any key to return to system");
 }
 
+TEST_F(ConsoleTest, KeysDuringTheDelayBeforeTheKeyWaitAreNotTheAnswer) {
+    // A key held down repeats every few hundredths of a second: none of the
+    // repeats within the delay ends the program, the key pressed after it does.
+    backend.type_at(0.05, "a");
+    backend.type_at(0.10, "a");
+    backend.type_at(0.15, "a");
+    backend.type_at(2, "k");
+    console.report_break();
+    EXPECT_DOUBLE_EQ(backend.monotonic_seconds(), 2);
+}
+
 TEST_F(ConsoleTest, FatalReportOnAScreenAndInStreamMode) {
     backend.type("dropped");
     backend.type_at(3, "k");

@@ -1,8 +1,9 @@
 #!/bin/bash
 # The system spooler refusing a sheet, as the program reports it: with no
-# default destination, a printer that does not accept jobs, or no lp on the
-# PATH, the program stops with "Device fault" (exit code 255) after the
-# pair was added to the personal file; the record is kept, and at the stop
+# default destination or a printer that does not accept jobs, lp fails and
+# the program stops with "Device fault"; with no lp on the PATH the spooler
+# cannot be started: "Device timeout". Exit code 255 in each case, after
+# the pair was added to the personal file; the record is kept, and at the stop
 # no file or pipe is open and no spooler process is left. A printer that is
 # only stopped (cupsdisable) is no fault: CUPS holds the job, and the sheet
 # comes out once the printer is started again.
@@ -60,9 +61,10 @@ open_files() {
 }
 children() { cat /proc/"$program"/task/*/children 2> /dev/null | tr -s ' \n' ' ' | sed 's/ $//'; }
 
-# fault_case NAME LP-PATH SETUP UNDO REASON: with the spooler set up by
-# SETUP and lp looked up on LP-PATH, printing the sheet stops the program.
-# Standard error, not being the terminal, also gets the spooler's REASON.
+# fault_case NAME LP-PATH SETUP UNDO FAULT REASON: with the spooler set up
+# by SETUP and lp looked up on LP-PATH, printing the sheet stops the
+# program with FAULT. Standard error, not being the terminal, also gets the
+# spooler's REASON.
 fault_case() {
     case_name=$1
     eval "$3"
@@ -94,11 +96,11 @@ fault_case() {
     eval "$4"
 
     [ "$(cat run/rc 2> /dev/null)" = 255 ] || fail "$case_name: exit code $(cat run/rc 2> /dev/null), want 255"
-    grep -qx 'Device fault in module CORVAMEL at address [0-9A-F]\{4\}:[0-9A-F]\{4\} *' run/pane.txt ||
-        { cat run/pane.txt; fail "$case_name: no \"Device fault\" report on the screen"; }
-    grep -q '^corvamel: Device fault in module CORVAMEL' run/errors.txt ||
+    grep -qx "$5 in module CORVAMEL at address [0-9A-F]\{4\}:[0-9A-F]\{4\} *" run/pane.txt ||
+        { cat run/pane.txt; fail "$case_name: no \"$5\" report on the screen"; }
+    grep -q "^corvamel: $5 in module CORVAMEL" run/errors.txt ||
         fail "$case_name: no report on standard error: $(cat run/errors.txt)"
-    grep -qF -- "$5" run/errors.txt || fail "$case_name: the spooler's reason is not on standard error"
+    grep -qF -- "$6" run/errors.txt || fail "$case_name: the spooler's reason is not on standard error"
     [ "$stop_files" = "$menu_files" ] ||
         fail "$case_name: open at the stop:"$'\n'"$stop_files"$'\n'"at the menu:"$'\n'"$menu_files"
     [ -z "$left" ] || fail "$case_name: processes left behind: $left"
@@ -106,11 +108,12 @@ fault_case() {
     cmp -s run/Selected.dat <(printf '"Tiger7"\r\n') || fail "$case_name: the selection changed"
 }
 
-fault_case "printer not accepting jobs" "$PATH" 'cupsreject PDF' 'cupsaccept PDF' 'not accepting jobs'
-fault_case "lp not on the PATH" "$work/empty-bin" '' '' 'lp: not found'
+fault_case "printer not accepting jobs" "$PATH" 'cupsreject PDF' 'cupsaccept PDF' \
+    "Device fault" 'not accepting jobs'
+fault_case "lp not on the PATH" "$work/empty-bin" '' '' "Device timeout" 'lp: not found'
 # Removing the only printer leaves no default destination.
 fault_case "no default destination" "$PATH" 'lpadmin -x PDF' 'cups_add_pdf_printer PDF && lpadmin -d PDF' \
-    'No default destination'
+    "Device fault" 'No default destination'
 [ -z "$(cups_jobs all)" ] || fail "a refused sheet left a job: $(cups_jobs all)"
 
 # ---- a stopped printer, in stream mode: the job waits in the queue and
