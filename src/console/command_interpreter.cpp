@@ -86,6 +86,36 @@ pid_t spawn(const std::vector<std::string>& argv, const posix_spawn_file_actions
     return pid;
 }
 
+// File actions that put the terminal on each of the child's standard
+// streams that is not one already; none when every one is, or when there is
+// no terminal to open.
+class TerminalStreams {
+public:
+    TerminalStreams() {
+        const bool streams_on_terminal[] = {isatty(STDIN_FILENO) == 1, isatty(STDOUT_FILENO) == 1,
+                                            isatty(STDERR_FILENO) == 1};
+        if (streams_on_terminal[0] && streams_on_terminal[1] && streams_on_terminal[2]) return;
+        terminal_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (terminal_ < 0) return;
+        posix_spawn_file_actions_init(&actions_);
+        for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
+            if (!streams_on_terminal[fd]) posix_spawn_file_actions_adddup2(&actions_, terminal_, fd);
+    }
+    ~TerminalStreams() {
+        if (terminal_ < 0) return;
+        posix_spawn_file_actions_destroy(&actions_);
+        ::close(terminal_);
+    }
+    TerminalStreams(const TerminalStreams&) = delete;
+    TerminalStreams& operator=(const TerminalStreams&) = delete;
+
+    const posix_spawn_file_actions_t* actions() const { return terminal_ >= 0 ? &actions_ : nullptr; }
+
+private:
+    int terminal_ = -1;
+    posix_spawn_file_actions_t actions_ {};
+};
+
 bool wait_succeeded(pid_t pid) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
@@ -122,9 +152,12 @@ bool CommandInterpreter::run_child(const std::vector<std::string>& argv) {
 
 bool CommandInterpreter::run_on_terminal(const std::vector<std::string>& argv) {
     Backend& backend = console_.backend();
+    // The program may have been started with its input or its error output
+    // elsewhere (corvamel 2>log); the child still reads and writes the terminal.
+    TerminalStreams streams;
     pid_t pid = -1;
     try {
-        pid = spawn(argv, nullptr);
+        pid = spawn(argv, streams.actions());
     } catch (...) {
         backend.take_back_terminal();
         throw;

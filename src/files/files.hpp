@@ -5,9 +5,18 @@
 //
 // Names are the written forms the program uses ("PassMast.arc",
 // "Passmast.arc", ...): a name is found by its exact form first, then by any
-// entry of the folder that matches it ignoring letter case.
+// entry of the folder that matches it ignoring letter case; a missing file
+// is created under the first written form of its name (files/file_names.hpp),
+// with mode 0600. A read-only file (no owner write bit, whoever runs the
+// program) or a folder is never written, replaced or deleted:
+// "Path/File access error". A write that meets a full disk, a quota or the
+// file size limit closes its channel, leaves the file as it was and stops
+// with "Disk full". A channel number outside 1-255, or one that is not open,
+// stops with "Bad file number"; writing a reading channel or reading a
+// writing one, with "Bad file mode".
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
@@ -25,6 +34,8 @@ class RecordWriter;
 class Files {
 public:
     // `folder` is where the files live: the current folder in the program.
+    // Also sets SIGXFSZ to be ignored, so that a write past the file size
+    // limit comes back as an error ("Disk full") instead of ending the run.
     explicit Files(std::filesystem::path folder = ".");
     ~Files();  // flushes and closes every channel
     Files(const Files&) = delete;
@@ -76,6 +87,9 @@ private:
 
     std::filesystem::path folder_;
     std::vector<std::unique_ptr<Channel>> channels_;
+    // The reader of each channel open for reading, else null: the readers
+    // are called once or twice a line, and this is their short way in.
+    std::array<RecordReader*, 256> readers_{};
 };
 
 }  // namespace corvamel

@@ -50,12 +50,17 @@ private:
     static constexpr std::size_t mark_words = buffer_size / 64 + 1;
     static constexpr std::size_t none = static_cast<std::size_t>(-1);
 
-    // Lines of up to 15 bytes fit in a string's own storage; they are copied
-    // as a block of 15 (the buffer has room behind every line start) so that
-    // the copy does not branch on lengths that change from line to line.
+    // Lines of up to 15 bytes fit in a string's own storage. Every line is
+    // begun as a block of 15 bytes (the buffer has room behind every line
+    // start), a copy of fixed size that the compiler does in place, and then
+    // cut or extended: no call, and no branch on lengths that change from
+    // line to line.
     static std::string short_text(const char* bytes, std::size_t size) {
-        std::string text(bytes, size > 15 ? size : 15);  // one object, returned in place
-        text.resize(size);
+        std::string text(bytes, 15);  // one object, returned in place
+        if (size <= 15)
+            text.resize(size);
+        else
+            text.append(bytes + 15, size - 15);
         return text;
     }
     // Makes at least one byte of data available; false at the end of the data.
