@@ -31,7 +31,9 @@ bool strace_knows(const std::string& syscall) {
 // True when the driver ran to its end, false when the injected signal stopped it.
 bool run_stopped_at(const std::string& syscall, int call, const TempFolder& folder, const std::string& operation,
                     int lines) {
-    const std::string command = "strace -f -qq -o /dev/null -e inject=" + syscall + ":signal=KILL:when=" +
+    // The leak check cannot run under ptrace; it would turn every run into a failure.
+    const std::string command = "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" "
+                                "strace -f -qq -o /dev/null -e inject=" + syscall + ":signal=KILL:when=" +
                                 std::to_string(call) + " " + driver() + " '" + folder.path().string() + "' " +
                                 operation + " " + std::to_string(lines) + " >/dev/null 2>&1";
     const int status = std::system(command.c_str());
