@@ -99,6 +99,7 @@ Files::Files(std::filesystem::path folder) : folder_(std::move(folder)), channel
 }
 
 Files::~Files() {
+    readers_.fill(nullptr);
     for (auto& channel : channels_) channel.reset();
 }
 
@@ -116,6 +117,8 @@ Channel& Files::open_channel(int channel) {
 }
 
 RecordReader& Files::reader_of(int channel) {
+    if (channel >= first_channel && channel <= last_channel && readers_[channel]) [[likely]]
+        return *readers_[channel];
     Channel& open = open_channel(channel);
     if (open.mode() != ChannelMode::reading) [[unlikely]]
         stop_with("Bad file mode");
@@ -140,6 +143,7 @@ void Files::write_to(int channel, std::string_view bytes) {
 }
 
 void Files::close_channel(int channel, bool sync) {
+    readers_[channel] = nullptr;
     std::unique_ptr<Channel> closing = std::move(channels_[channel]);
     if (!closing || !closing->writer()) return;
     try {
@@ -178,6 +182,7 @@ void Files::open_for_reading(int channel, std::string_view name) {
     if (::fstat(fd.get(), &st) != 0) fail_with(errno);
     if (S_ISDIR(st.st_mode)) throw FatalError("Path/File access error");
     channels_[channel] = std::make_unique<Channel>(std::make_unique<RecordReader>(std::move(fd)));
+    readers_[channel] = channels_[channel]->reader();
 }
 
 void Files::open_for_writing(int channel, std::string_view name) {
