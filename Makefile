@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 # clang 15 or later: the first with std::source_location over libstdc++.
 FUZZ_CXX ?= clang++-16
 
-.PHONY: all configure build run test test-sanitize bench fuzz install screenshots clean
+.PHONY: all configure build run test test-sanitize bench bench-build fuzz install screenshots clean
 
 all: build
 
@@ -42,9 +42,14 @@ test-sanitize:
 	fi; exit $$status
 
 # In-process benchmarks and whole-process comparisons; writes README's table.
-bench:
-	$(MAKE) build BUILD=build-bench CMAKE_FLAGS="-DCORVAMEL_BENCH=ON -DCMAKE_BUILD_TYPE=Release"
+BENCH_TARGETS = corvamel corvamel_bench corvamel_make_fixtures corvamel_return_zero corvamel_run_in
+bench: bench-build
 	bash bench/compare.sh build-bench/corvamel
+
+# The Release binary and the benchmark tools only (no tests).
+bench-build:
+	@[ -f build-bench/build.ninja ] || cmake -S . -B build-bench -G Ninja -DCORVAMEL_BENCH=ON -DCMAKE_BUILD_TYPE=Release
+	cmake --build build-bench -j $(JOBS) --target $(BENCH_TARGETS)
 
 # Builds only the fuzz targets (with clang) and runs each for FUZZ_SECONDS.
 fuzz:

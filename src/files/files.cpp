@@ -76,6 +76,20 @@ off_t append_position(int fd) {
     }
 }
 
+// False when the text in front of `position` is a last line without its
+// line end: a record appended straight behind it would be glued onto it.
+bool ends_a_line(int fd, off_t position) {
+    if (position == 0) return true;
+    char last = 0;
+    for (;;) {
+        const ssize_t got = ::pread(fd, &last, 1, position - 1);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) fail_with(errno);
+        break;
+    }
+    return last == '\r' || last == '\n';
+}
+
 }  // namespace
 
 Files::Files(std::filesystem::path folder) : folder_(std::move(folder)), channels_(last_channel + 1) {
@@ -85,6 +99,7 @@ Files::Files(std::filesystem::path folder) : folder_(std::move(folder)), channel
 }
 
 Files::~Files() {
+    readers_.fill(nullptr);
     for (auto& channel : channels_) channel.reset();
 }
 
@@ -102,6 +117,8 @@ Channel& Files::open_channel(int channel) {
 }
 
 RecordReader& Files::reader_of(int channel) {
+    if (channel >= first_channel && channel <= last_channel && readers_[channel]) [[likely]]
+        return *readers_[channel];
     Channel& open = open_channel(channel);
     if (open.mode() != ChannelMode::reading) [[unlikely]]
         stop_with("Bad file mode");
@@ -126,6 +143,7 @@ void Files::write_to(int channel, std::string_view bytes) {
 }
 
 void Files::close_channel(int channel, bool sync) {
+    readers_[channel] = nullptr;
     std::unique_ptr<Channel> closing = std::move(channels_[channel]);
     if (!closing || !closing->writer()) return;
     try {
@@ -164,6 +182,7 @@ void Files::open_for_reading(int channel, std::string_view name) {
     if (::fstat(fd.get(), &st) != 0) fail_with(errno);
     if (S_ISDIR(st.st_mode)) throw FatalError("Path/File access error");
     channels_[channel] = std::make_unique<Channel>(std::make_unique<RecordReader>(std::move(fd)));
+    readers_[channel] = channels_[channel]->reader();
 }
 
 void Files::open_for_writing(int channel, std::string_view name) {
@@ -190,6 +209,7 @@ void Files::open_for_appending(int channel, std::string_view name) {
     const std::filesystem::path path = resolve(name);
     UniqueFd fd;
     off_t position = 0;
+    bool line_end_owed = false;
     if (const auto st = status_of(path)) {
         check_writable(*st);
         fd = open_existing(path, O_RDWR);
@@ -197,11 +217,12 @@ void Files::open_for_appending(int channel, std::string_view name) {
         // Bytes behind a mark are never read; they must not come back as records.
         if (position < st->st_size && ::ftruncate(fd.get(), position) != 0) fail_with(errno);
         if (::lseek(fd.get(), position, SEEK_SET) < 0) fail_with(errno);
+        line_end_owed = !ends_a_line(fd.get(), position);
     } else {
         fd = create_file(path, O_WRONLY);
     }
-    channels_[channel] = std::make_unique<Channel>(ChannelMode::appending,
-                                                   std::make_unique<RecordWriter>(std::move(fd), position));
+    channels_[channel] = std::make_unique<Channel>(
+        ChannelMode::appending, std::make_unique<RecordWriter>(std::move(fd), position, line_end_owed));
 }
 
 // ---- records -----------------------------------------------------------------

@@ -16,6 +16,7 @@
 // writing one, with "Bad file mode".
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
@@ -86,6 +87,9 @@ private:
 
     std::filesystem::path folder_;
     std::vector<std::unique_ptr<Channel>> channels_;
+    // The reader of each channel open for reading, else null: the readers
+    // are called once or twice a line, and this is their short way in.
+    std::array<RecordReader*, 256> readers_{};
 };
 
 }  // namespace corvamel

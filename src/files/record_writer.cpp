@@ -10,7 +10,8 @@
 
 namespace corvamel {
 
-RecordWriter::RecordWriter(UniqueFd fd, off_t start) : fd_(std::move(fd)), start_(start) {
+RecordWriter::RecordWriter(UniqueFd fd, off_t start, bool line_end_owed)
+    : fd_(std::move(fd)), start_(start), line_end_owed_(line_end_owed) {
     buffer_.reserve(buffer_size);
 }
 
@@ -28,6 +29,10 @@ RecordWriter::~RecordWriter() {
 }
 
 void RecordWriter::write(std::string_view bytes) {
+    if (line_end_owed_ && !bytes.empty()) {
+        line_end_owed_ = false;
+        write("\r\n");
+    }
     if (buffer_.size() + bytes.size() > buffer_size) flush();
     if (bytes.size() >= buffer_size)
         write_out(bytes.data(), bytes.size());

@@ -24,7 +24,9 @@ class RecordWriter {
 public:
     static constexpr std::size_t buffer_size = 64 * 1024;
 
-    RecordWriter(UniqueFd fd, off_t start);
+    // With `line_end_owed`, a carriage return and line feed go in front of
+    // the first bytes written: the file's last line had none.
+    RecordWriter(UniqueFd fd, off_t start, bool line_end_owed = false);
     RecordWriter(UniqueFd temp_fd, std::filesystem::path temp, std::filesystem::path target, mode_t mode);
     ~RecordWriter();  // closes as close() does; a failure there has no one to go to
     RecordWriter(const RecordWriter&) = delete;
@@ -43,6 +45,7 @@ private:
     UniqueFd fd_;
     std::string buffer_;
     off_t start_ = 0;
+    bool line_end_owed_ = false;
     bool replacing_ = false;
     std::filesystem::path temp_;
     std::filesystem::path target_;

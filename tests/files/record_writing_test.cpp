@@ -38,7 +38,10 @@ std::vector<AppendCase> append_cases() {
     return {
         {"empty file", "", "NEW\r\n"},
         {"no mark: at the end", "A\r\nB\r\n", "A\r\nB\r\nNEW\r\n"},
-        {"last line without a line end", "A\r\nB", "A\r\nBNEW\r\n"},
+        // The new line is not glued onto a last line that has no line end.
+        {"last line without a line end", "A\r\nB", "A\r\nB\r\nNEW\r\n"},
+        {"mark behind a last line without a line end", "A\r\nB\x1aOLD", "A\r\nB\r\nNEW\r\n"},
+        {"last line ended by a lone carriage return", "A\r", "A\rNEW\r\n"},
         {"mark as the last byte", "A\r\nB\r\n\x1a", "A\r\nB\r\nNEW\r\n"},
         {"mark in the last 128 bytes: what follows it is cut", "A\r\n\x1aOLD1\r\nOLD2\r\n", "A\r\nNEW\r\n"},
         {"mark earlier than the last 128 bytes", "A\r\n\x1a" + far + "\r\n", "A\r\nNEW\r\n"},
@@ -84,6 +87,15 @@ TEST(RecordWriting, AppendingWithoutWritingStillCutsAtTheMark) {
     files.open_for_appending(1, "PassMast.arc");
     files.close_file(1);
     EXPECT_EQ(folder.get("PassMast.arc"), "A\r\n");
+}
+
+TEST(RecordWriting, AppendingWithoutWritingLeavesAnUnendedLastLineAlone) {
+    TempFolder folder;
+    folder.put("PerPass.dat", "\"A\",\"B\"");
+    Files files(folder.path());
+    files.open_for_appending(1, "PerPass.dat");
+    files.close_file(1);
+    EXPECT_EQ(folder.get("PerPass.dat"), "\"A\",\"B\"");
 }
 
 TEST(RecordWriting, WritingReplacesTheWholeFileAtClose) {

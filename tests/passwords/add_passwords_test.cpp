@@ -55,6 +55,15 @@ TEST_F(AddPasswords, NewPasswordIsTheLastLineAndTheCountGoesOn) {
     EXPECT_EQ(last_screen()[5], ref_row(4));
 }
 
+TEST_F(AddPasswords, NewPasswordIsNotGluedOntoALastLineWithoutALineEnd) {
+    // A master file saved by an editor that leaves the last line unended.
+    write_master_bytes("ALPHA\r\nBRAVO");
+    run("charlie<enter>ybravo<enter>y<enter>end<enter>");
+    EXPECT_EQ(file_bytes("PassMast.arc"), records({"ALPHA", "BRAVO", "CHARLIE"}));
+    EXPECT_TRUE(has_screen(17, row_of({{28, "* bravo * Already Exists in File"}})));
+    EXPECT_EQ(last_screen()[5], ref_row(3));
+}
+
 TEST_F(AddPasswords, DuplicateShowsTheAnswerAsTypedAndLeavesTheFile) {
     const std::string master = records({"ALPHA", "  BRAVO ", "CHARLIE"});
     write_master_bytes(master);

@@ -72,7 +72,12 @@ def main(argv):
         kept = [trim(l) for l in lines(raw) if trim(l) not in (b'', b'0')]
         open(argv[3], 'wb').write(b''.join(l + b'\r\n' for l in kept))
     elif what == 'append':
-        open(argv[3], 'wb').write(data_of(raw) + argv[4].encode('latin-1') + b'\r\n')
+        # A last line without a line end gets one first, so the new line is
+        # not glued onto it.
+        d = data_of(raw)
+        if d and d[-1] not in (CR, LF):
+            d += b'\r\n'
+        open(argv[3], 'wb').write(d + argv[4].encode('latin-1') + b'\r\n')
     elif what == 'sort':
         records = sorted((upper(trim(l)) for l in lines(raw)), key=functools.cmp_to_key(padded_order))
         open(argv[3], 'wb').write(b''.join(l + b'\r\n' for l in records))
