@@ -19,10 +19,9 @@ GapSortCounts gap_sort(SortTable& table, const std::function<void(int gap)>& pro
         // so the next pass cannot exchange from there on and stops short of
         // it: the same exchanges, fewer comparisons.
         int count = n - gap;
-        int previous = -1;
         for (;;) {
             const k::Pass pass = tails    ? k::pass_with_tails(slots, count, gap)
-                                 : vector ? k::pass_keys_vector(slots, count, gap, previous)
+                                 : vector ? k::pass_keys_vector(slots, count, gap)
                                           : k::pass_keys(slots, count, gap);
             ++counts.passes;
             counts.exchanges += pass.exchanges;
@@ -36,7 +35,6 @@ GapSortCounts gap_sort(SortTable& table, const std::function<void(int gap)>& pro
             }
             if (pass.exchanges == 0) break;
             count = pass.last;
-            previous = pass.exchanges;
         }
     }
     return counts;

@@ -29,9 +29,7 @@ Pass pass_keys(const Slots& slots, int count, int gap);
 
 // True when this processor runs the vector kernel.
 bool vector_kernel_available();
-// Keys only, with 256-bit vectors; any gap. `previous_exchanges` are those
-// of the pass before at the same gap, -1 for the first: the kernel suited
-// to few exchanges differs from the one suited to many.
-Pass pass_keys_vector(const Slots& slots, int count, int gap, int previous_exchanges = -1);
+// Keys only, with 256-bit vectors; any gap.
+Pass pass_keys_vector(const Slots& slots, int count, int gap);
 
 }  // namespace corvamel::gap_sort_kernels

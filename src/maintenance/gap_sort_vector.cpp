@@ -2,11 +2,11 @@
 // Built for any x86-64 processor and used only where the processor has
 // AVX2; elsewhere the plain kernel runs.
 //
-// Four neighbouring compare-exchanges (p .. p+3 against p+g .. p+g+3) touch
-// eight different slots when the gap is at least 4, and each reads the lower
-// slot only after the compare-exchange a gap below it wrote it, so doing the
-// four together gives the plain loop's result. Smaller gaps have kernels
-// of their own, below.
+// Neighbouring compare-exchanges (p, p+1, ... against p+g, p+g+1, ...) touch
+// different slots as long as there are no more of them than the gap, and
+// each reads its lower slot only after the compare-exchange a gap below it
+// wrote it, so doing them together gives the plain loop's result. How they
+// are grouped depends on the gap: see each kernel.
 #include "maintenance/gap_sort_kernels.hpp"
 
 #if defined(__x86_64__)
@@ -52,10 +52,9 @@ inline void add(Pass& pass, const Pass& part, int p) {
     if (part.last >= 0) pass.last = p + part.last;
 }
 
-// Gaps of 8 and more: each block reads what the block a gap below wrote,
-// long enough ago to have left the store buffer.
-// Blocks of Vectors x 4 compare-exchanges, one branch for all of them:
-// with fewer branches fewer are mispredicted. Needs gap >= 4 x Vectors.
+// Gaps of 16 and more, in blocks of Vectors x 4 compare-exchanges with one
+// branch for the block (fewer branches, fewer mispredicted): a block with
+// no exchange writes nothing. Needs gap >= 4 x Vectors.
 template <int Vectors>
 CORVAMEL_AVX2 Pass pass_wide(const Slots& slots, int count, int gap) {
     std::int64_t* high = slots.high;
@@ -212,10 +211,7 @@ bool vector_kernel_available() {
     return available;
 }
 
-Pass pass_keys_vector(const Slots& slots, int count, int gap, int previous_exchanges) {
-    // Wider blocks take fewer branches but store more slots for each one
-    // that exchanges: they pay while exchanges are many.
-    const bool many = previous_exchanges < 0 || previous_exchanges > count / 10;
+Pass pass_keys_vector(const Slots& slots, int count, int gap) {
     switch (gap) {
     case 1: return pass_one(slots, count);
     case 2: return pass_step<2>(slots, count);
@@ -233,7 +229,9 @@ Pass pass_keys_vector(const Slots& slots, int count, int gap, int previous_excha
     case 14: return pass_step<14>(slots, count);
     case 15: return pass_step<15>(slots, count);
     default: {
-        return many && gap >= 16 ? pass_wide<4>(slots, count, gap) : pass_wide<2>(slots, count, gap);
+        // Blocks of 16 take fewer branches than blocks of 8; below a gap of
+        // 256 they come back to what they stored too soon (measured).
+        return gap >= 256 ? pass_wide<4>(slots, count, gap) : pass_wide<2>(slots, count, gap);
     }
     }
 }
@@ -241,7 +239,7 @@ Pass pass_keys_vector(const Slots& slots, int count, int gap, int previous_excha
 #else
 
 bool vector_kernel_available() { return false; }
-Pass pass_keys_vector(const Slots& slots, int count, int gap, int) { return pass_keys(slots, count, gap); }
+Pass pass_keys_vector(const Slots& slots, int count, int gap) { return pass_keys(slots, count, gap); }
 
 #endif
 

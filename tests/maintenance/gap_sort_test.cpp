@@ -131,7 +131,7 @@ TEST(GapSort, MatchesThePlainAlgorithm) {
 TEST(GapSort, EveryKernelMakesThePlainPass) {
     namespace k = gap_sort_kernels;
     std::mt19937 random(99);
-    for (int gap : {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 12, 13, 16, 31, 64}) {
+    for (int gap : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 31, 64, 255, 256, 300}) {
         for (int count : {gap + 1, gap + 3, gap + 4, gap + 9, gap + 17, 203, 1000}) {
             std::vector<std::string> records = random_records(random, count, 16, "ABCD");
             std::sort(records.begin(), records.begin() + count / 2);

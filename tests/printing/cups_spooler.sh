@@ -202,6 +202,12 @@ cups_stop() {
         lpadmin -x "$printer" 2>/dev/null
     done
     kill "$cups_pid" 2>/dev/null
+    local tries
+    for tries in $(seq 50); do
+        kill -0 "$cups_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -KILL "$cups_pid" 2>/dev/null
     wait "$cups_pid" 2>/dev/null
     cups_pid=
     # The PDFs of our jobs: new in the folder, with one of our job numbers.

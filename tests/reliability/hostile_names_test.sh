@@ -9,7 +9,7 @@ source "$SOURCE_DIR/tests/reliability/lib.sh"
 rel_begin "A master file that is a folder, a dangling link, twin names or a read-only file never changes or crashes"
 
 # Every function that opens the master file, one run each.
-master_keys=(' 4\r' ' 3\ra' ' 1\r9999\r\ry' ' 2\r' ' BACKUP\r')
+master_keys=(' 4\r' ' 3\ra' ' 1\r9999\r\ry' ' 2\r' ' BACKUP\r7\ry')
 
 # stops_with MESSAGE DIR WHAT: every function stops with MESSAGE and the folder stays as it was.
 stops_with() {
@@ -17,7 +17,7 @@ stops_with() {
     before=$(snapshot "$dir")
     for keys in "${master_keys[@]}"; do
         run_in "$dir" "$keys"
-        if [ "$keys" = ' BACKUP\r' ]; then
+        if [ "$keys" = ' BACKUP\r7\ry' ]; then
             # The copy reports its failure on the screen and the run goes on.
             [ "$RC" -eq 255 ] || [ "$RC" -eq 0 ] || fail "$what: backup exit code $RC"
         else

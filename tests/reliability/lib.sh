@@ -87,3 +87,20 @@ same_files() {
 
 # The records model: what the readers give and the rewrites write.
 model() { python3 "$REL_LIB/records.py" "$@"; }
+
+# applied BEFORE AFTER NOW "NAME..." : how many of the named files, taken in
+# order, have their AFTER entry in the snapshot NOW while the rest have their
+# BEFORE entry and every other entry is as in BEFORE; -1 when NOW is not such
+# a state (a change out of order, a file neither old nor new, a stray file).
+applied() {
+    local before=$1 after=$2 now=$3 names=$4 k=0 name want i
+    local -a order=($names)
+    for ((i = 0; i <= ${#order[@]}; i++)); do
+        want=$before
+        for name in "${order[@]:0:i}"; do
+            want=$( { printf '%s\n' "$want" | grep -v "^$name	"; printf '%s\n' "$after" | grep "^$name	"; } | grep . | sort)
+        done
+        if [ "$(printf '%s\n' "$now" | grep . | sort)" = "$want" ]; then echo "$i"; return; fi
+    done
+    echo -1
+}
