@@ -243,6 +243,10 @@ std::string Console::edit_answer() {
             column = screen_columns + 1;
         }
         if (row > text_rows) row = text_rows, column = screen_columns + 1;
+        // Behind a character in column 80 the next one goes to the start of
+        // the next row, so the cursor shows there; on row 24 that row does
+        // not exist until the next character scrolls the text area up.
+        if (column > screen_columns && row < text_rows) ++row, column = 1;
         screen_.cursor_row = row;
         screen_.cursor_column = column;
     };

@@ -36,6 +36,10 @@ private:
     struct sigaction saved_ {};
 };
 
+// How long a named pipe as the device may take to find its reader: 2 seconds.
+constexpr int reader_wait_step_us = 20000;
+constexpr int reader_wait_tries = 100;
+
 // Closes a descriptor on every way out of a function unless released.
 struct FdGuard {
     int fd;
@@ -102,8 +106,19 @@ Printer Printer::from_environment() {
 
 void Printer::open_device() {
     if (target_.front() != '|') {
-        const int fd = ::open(target_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
+        // A named pipe that nobody reads would hold the open for ever: it is
+        // given a short while to find its reader, then it is a device that
+        // does not answer.
+        struct stat info {};
+        const bool pipe_target = ::stat(target_.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
+        const int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | (pipe_target ? O_NONBLOCK : 0);
+        int fd = ::open(target_.c_str(), flags, 0600);
+        for (int tries = 0; fd < 0 && pipe_target && errno == ENXIO && tries < reader_wait_tries; ++tries) {
+            ::usleep(reader_wait_step_us);
+            fd = ::open(target_.c_str(), flags, 0600);
+        }
         if (fd < 0) throw FatalError("Device timeout");
+        if (pipe_target) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         fd_ = fd;
         return;
     }

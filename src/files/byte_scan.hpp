@@ -37,4 +37,35 @@ inline std::uint64_t line_byte_mask(const char* p) {
 #endif
 }
 
+// The carriage returns, line feeds and bytes 0 of the 64 bytes at p, each
+// as its own mask.
+struct LineByteMasks {
+    std::uint64_t carriage_returns = 0;
+    std::uint64_t line_feeds = 0;
+    std::uint64_t zeros = 0;
+};
+
+inline LineByteMasks line_byte_masks(const char* p) {
+    LineByteMasks masks;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8(13), lf = _mm_set1_epi8(10), nul = _mm_setzero_si128();
+    for (int i = 0; i < 4; ++i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+        auto bits = [&](__m128i hits) {
+            return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits)) & 0xFFFFu) << (16 * i);
+        };
+        masks.carriage_returns |= bits(_mm_cmpeq_epi8(v, cr));
+        masks.line_feeds |= bits(_mm_cmpeq_epi8(v, lf));
+        masks.zeros |= bits(_mm_cmpeq_epi8(v, nul));
+    }
+#else
+    for (int i = 0; i < line_byte_block; ++i) {
+        masks.carriage_returns |= static_cast<std::uint64_t>(p[i] == 13) << i;
+        masks.line_feeds |= static_cast<std::uint64_t>(p[i] == 10) << i;
+        masks.zeros |= static_cast<std::uint64_t>(p[i] == 0) << i;
+    }
+#endif
+    return masks;
+}
+
 }  // namespace corvamel

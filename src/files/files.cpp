@@ -262,11 +262,16 @@ std::int16_t Files::count_records(std::string_view name) {
     RecordReader& reader = reader_of(1);
     std::int16_t count = 0;
     while (!reader.at_end()) {
-        reader.skip_line();
+        const std::size_t plain = reader.skip_plain_lines(static_cast<std::size_t>(INT16_MAX - count));
+        if (plain > 0) {
+            count = static_cast<std::int16_t>(count + static_cast<std::int16_t>(plain));
+            continue;
+        }
         if (count == INT16_MAX) {
             close_all_files();
             throw FatalError("Overflow");
         }
+        reader.skip_line();
         ++count;
     }
     close_all_files();

@@ -96,6 +96,33 @@ void RecordReader::skip_line_by_rules() {
     scan_line([](const char*, std::size_t) {});
 }
 
+// Block by block, 64 bytes at a time: a block whose line feeds are exactly
+// the bytes behind its carriage returns, with no byte 0, holds one line end
+// per carriage return, and no rule but the plain one applies in it.
+std::size_t RecordReader::skip_plain_lines(std::size_t limit) {
+    std::size_t block = pos_ & ~static_cast<std::size_t>(line_byte_block - 1);
+    std::uint64_t from_here = ~std::uint64_t{0} << (pos_ - block);  // pos_ starts a line
+    std::uint64_t carried = 0;  // a carriage return ended the last block; its line feed starts this one
+    std::size_t lines = 0;
+    std::size_t resume = pos_;
+    while (block + line_byte_block < end_) {  // a whole block, and the byte behind it
+        const LineByteMasks masks = line_byte_masks(buffer_.get() + block);
+        const std::uint64_t returns = masks.carriage_returns & from_here;
+        if ((masks.zeros & from_here) != 0 || (masks.line_feeds & from_here) != ((returns << 1) | carried)) break;
+        const std::uint64_t carries = returns >> 63;
+        if (carries != 0 && buffer_[block + line_byte_block] != line_feed) break;
+        const auto ends = static_cast<std::size_t>(__builtin_popcountll(returns));
+        if (lines + ends > limit) break;
+        lines += ends;
+        if (returns != 0) resume = block + static_cast<std::size_t>(63 - __builtin_clzll(returns)) + 2;
+        carried = carries;
+        from_here = ~std::uint64_t{0};
+        block += line_byte_block;
+    }
+    pos_ = resume;
+    return lines;
+}
+
 std::string RecordReader::read_field() {
     if (!fill()) past_end();
     while (peek() == ' ') ++pos_;

@@ -43,6 +43,10 @@ public:
         std::size_t start, size;
         if (!take_plain_line(start, size)) skip_line_by_rules();
     }
+    // Passes over as many lines as it can, up to `limit`, where the buffer
+    // holds them whole and every line ends with carriage return and line
+    // feed; says how many. 0 means the next line needs skip_line.
+    std::size_t skip_plain_lines(std::size_t limit);
     // The next field, quoted or not; "Input past end of file" when no byte is left.
     std::string read_field();
 

@@ -83,7 +83,8 @@ void add_passwords(Console& console, Files& files) {
         draw_entry_screen(console, record_count);
         const std::string answer = console.read_line();
         if (upper(answer) == "END") break;
-        if (answer.empty()) {
+        // Blanks alone count as empty, also typed between double quotes.
+        if (trimmed(answer).empty()) {
             console.move_to(10, 25);
             console.write_line("You Must Enter At Least One Character");
             console.pause(2);

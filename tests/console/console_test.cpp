@@ -198,6 +198,45 @@ TEST_F(ConsoleTest, LongAnswerWrapsAndScrollsAtTheBottom) {
     EXPECT_EQ(cursor(), std::make_pair(24, 1));
 }
 
+// Where the cursor stands after each key echoed into an answer.
+struct CursorRecorder : ScriptedBackend {
+    std::vector<std::pair<int, int>> echoed;
+    void present(const Screen& screen, Moment moment) override {
+        if (moment == Moment::echo) echoed.emplace_back(screen.cursor_row, screen.cursor_column);
+        ScriptedBackend::present(screen, moment);
+    }
+};
+
+TEST(ReadLineCursor, StandsWhereTheNextCharacterGoes) {
+    CursorRecorder backend;
+    Console console(backend);
+    console.move_to(10, 1);
+    console.write_text(std::string(76, '-'));  // "? " in columns 77-78
+    backend.type("ab<left>cd<bs><bs><end>");
+    backend.type("<enter>");
+    console.read_line();
+    const std::vector<std::pair<int, int>> expected = {
+        {10, 80},  // a
+        {11, 1},   // b in column 80: the next character starts row 11
+        {10, 80},  // Left: on the b
+        {11, 1},   // c over the b
+        {11, 2},   // d on row 11
+        {11, 1},   // Backspace: behind the c in column 80
+        {10, 80},  // Backspace: behind the a
+        {10, 80},  // End
+    };
+    EXPECT_EQ(backend.echoed, expected);
+
+    // On row 24 the next row does not exist yet: the cursor stays behind column 80.
+    CursorRecorder bottom;
+    Console last_row(bottom);
+    last_row.move_to(24, 1);
+    last_row.write_text(std::string(77, '-'));
+    bottom.type("x<enter>");
+    last_row.read_line();
+    EXPECT_EQ(bottom.echoed.front(), std::make_pair(24, 81));
+}
+
 TEST_F(ConsoleTest, RejectedAnswerIsAskedAgain) {
     backend.type("1,2<enter>12<enter>");
     EXPECT_EQ(console.read_line(), "12");

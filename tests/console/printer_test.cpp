@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "console/fatal.hpp"
 
@@ -103,6 +104,24 @@ TEST_F(PrinterTest, ADocumentIsAppendedToAFileByteForByte) {
     EXPECT_EQ(contents("lpt"), expected);
 }
 
+TEST_F(PrinterTest, ANamedPipeWithAReaderGetsTheWholeDocument) {
+    ASSERT_EQ(mkfifo(path("lpt").c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] {
+        std::ifstream in(folder_ / "lpt", std::ios::binary);
+        received.assign(std::istreambuf_iterator<char>(in), {});
+    });
+    // The open waits for the reader, and the writes wait for it to catch up.
+    const std::string page(300000, 'x');
+    {
+        Printer printer(path("lpt"));
+        printer.printer_write_line(page);
+        printer.printer_end_document();
+    }
+    reader.join();
+    EXPECT_EQ(received, page + "\r\n");
+}
+
 TEST_F(PrinterTest, AFileTargetIsCreatedPrivate) {
     Printer printer(path("lpt"));
     printer.printer_write_line("secret");
@@ -145,6 +164,7 @@ TEST_F(PrinterTest, ACommandTargetGetsTheDocumentOnItsInput) {
 TEST_F(PrinterTest, Faults) {
     const std::string big(300000, 'x');
     std::ofstream(path("not-executable")) << "#!/bin/sh\n";
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
     struct Case {
         std::string name;
         std::string target;
@@ -162,6 +182,7 @@ TEST_F(PrinterTest, Faults) {
         {"folder that does not exist", path("missing/lpt"), "short", "Device timeout"},
         {"a folder as the device", folder_.string(), "short", "Device timeout"},
         {"device that refuses writes", "/dev/full", "short", "Device I/O error"},
+        {"named pipe that nobody reads", path("fifo"), "short", "Device timeout"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

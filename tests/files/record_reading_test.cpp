@@ -115,10 +115,11 @@ TEST(RecordReading, RandomFilesReadAsTheRulesSay) {
         std::string bytes;
         const std::size_t size = next() % (3 * 65536);
         const unsigned odd = 2 + next() % 40;  // how often a byte is not a letter
+        const unsigned rare = round % 3 == 0 ? 50000 : odd;  // some files are almost all plain lines
         while (bytes.size() < size) {
             const unsigned pick = next() % odd;
             if (pick == 0) bytes += "\r\n";
-            else if (pick == 1) bytes += static_cast<char>("\r\n\0\r"[next() % 4]);
+            else if (pick == 1 && next() % rare < odd) bytes += static_cast<char>("\r\n\0\r"[next() % 4]);
             else bytes += static_cast<char>('A' + next() % 26);
         }
         if (round % 4 == 3) bytes[next() % bytes.size()] = '\x1a';

@@ -102,10 +102,12 @@ TEST_F(AddPasswords, EndInAnyLetterCaseLeaves) {
 
 TEST_F(AddPasswords, EmptyAnswerIsRefused) {
     write_master({"ALPHA"});
-    // Blanks alone are removed by the typed answer: empty too.
-    run("<enter>   <enter>end<enter>");
+    // Blanks alone are removed by the typed answer: empty too; between
+    // double quotes they are kept, and still count as empty.
+    run("<enter>   <enter>\"   \"<enter>end<enter>");
     const std::size_t first = find_screen(10, row_at(25, "You Must Enter At Least One Character"));
-    find_screen(10, row_at(25, "You Must Enter At Least One Character"), first + 1);
+    const std::size_t second = find_screen(10, row_at(25, "You Must Enter At Least One Character"), first + 1);
+    find_screen(10, row_at(25, "You Must Enter At Least One Character"), second + 1);
     EXPECT_EQ(file_bytes("PassMast.arc"), records({"ALPHA"}));
 }
 
