@@ -40,12 +40,12 @@ NEW_PASSWORD = "QZXWQZXWQZXWQZXW"
 
 # What is known to hold a figure back, shown under the table when it misses.
 KNOWN_LIMITS = {
-    "read_record_line pass, 100 MB file":
-        "the file has ten million lines of about 10 bytes, so the pass costs one end_of_file and one "
-        "read_record_line call and a new string per line (about 20 ns), while wc -l only counts line feeds "
-        "with a vector scan; the line scan itself is many bytes at a time",
+    "next_record_line pass (a view of each line), 100 MB file":
+        "the file has ten million lines of about 10 bytes, so the pass costs a call and a look-up in the "
+        "channel's list of line ends per line (a few ns), while wc -l only counts line feeds with a vector "
+        "scan",
     "count_records, 32,767 lines":
-        "as for the read_record_line pass",
+        "as for the next_record_line pass",
     "search scan, length 6 and a letter, 32,767 records":
         "the search reads the master file twice, a count pass and then the scan, as the program always has",
     "whole CLEAN, 32,767 records":
@@ -200,8 +200,8 @@ class Bench:
             cache[fixture_name] = path.stat().st_size / t
         return cache[fixture_name]
 
-    def row_reader(self, bench_name, fixture_name, figure):
-        goal = "at least 0.25x"
+    def row_reader(self, bench_name, fixture_name, figure, goal="at least 0.25x"):
+        """goal None: a figure shown beside another for comparison, with no goal of its own."""
         b = self.benchmark(bench_name)
         if not b:
             return not_measured(figure, goal, f"no benchmark {bench_name}")
@@ -212,11 +212,14 @@ class Bench:
         ours = b["bytes_per_second"]
         base = self.wc_rate(fixture_name)
         ratio = ours / base
+        if goal is None:
+            return Row(figure, fmt_rate(ours), fmt_rate(base) + " (wc -l, whole process)", f"{ratio:.2f}x",
+                       "none (for comparison)", "-")
         return Row(figure, fmt_rate(ours), fmt_rate(base) + " (wc -l, whole process)", f"{ratio:.2f}x",
                    goal, "yes" if ratio >= 0.25 else "no")
 
     def row_reader_memory(self):
-        figure = "peak memory growth of a read_record_line pass, 100 MB file"
+        figure = "peak memory growth of a next_record_line pass, 100 MB file"
         goal = "one line and the channel buffer (under 1 MiB)"
         b = self.benchmark("BM_read_record_line_pass/big")
         if not b or "peak_growth_kib" not in b:
@@ -426,9 +429,12 @@ class Bench:
         steps = [
             lambda: self.row_reader("BM_count_records/master", "random.arc", "count_records, 32,767 lines"),
             lambda: self.row_reader("BM_read_record_line_pass/master", "random.arc",
-                                    "read_record_line pass, 32,767 lines"),
+                                    "next_record_line pass (a view of each line), 32,767 lines"),
             lambda: self.row_reader("BM_read_record_line_pass/big", "big.arc",
-                                    "read_record_line pass, 100 MB file"),
+                                    "next_record_line pass (a view of each line), 100 MB file"),
+            lambda: self.row_reader("BM_read_record_line_pass/big_text", "big.arc",
+                                    "end_of_file and read_record_line pass (a new text each line), 100 MB file",
+                                    goal=None),
             self.row_reader_memory,
             self.row_search,
             lambda: self.row_in_process("BM_list_page", "listing: count and first page, 32,767 records"),
@@ -486,7 +492,7 @@ def table(rows, rounds, runs):
     ]
     for r in rows:
         ours = r.ours + (f" ({r.note})" if r.note and r.met not in ("not measured", "WRONG") else "")
-        met = r.met if r.met in ("yes", "no") else f"{r.met}: {r.note}"
+        met = r.met if r.met in ("yes", "no", "-") else f"{r.met}: {r.note}"
         lines.append(f"| {r.figure} | {ours} | {r.baseline} | {r.ratio} | {r.goal} | {met} |")
     missed = [r for r in rows if r.met in ("no", "WRONG")]
     if missed:

@@ -1,6 +1,6 @@
 // The readers of the file layer, in bytes per second: count_records and a
-// read_record_line pass over the largest master file (32,767 lines), and a
-// read_record_line pass over the 100 MB file (too many lines for
+// pass over every line of the largest master file (32,767 lines), and a
+// pass over every line of the 100 MB file (too many lines for
 // count_records, whose 16-bit count stops with "Overflow" at 32,768).
 // bench/compare.sh sets these against `wc -l` on the same file.
 //
@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "files/files.hpp"
 #include "support/fixtures.hpp"
@@ -57,7 +58,12 @@ void BM_count_records(benchmark::State& state, const char* name) {
 }
 BENCHMARK_CAPTURE(BM_count_records, master, "random.arc")->Unit(benchmark::kMicrosecond);
 
-void BM_read_record_line_pass(benchmark::State& state, const char* name) {
+// Every line of the file through one of the two reading forms: a view of
+// each line (next_record_line, the form the menu functions' scans use), or
+// end_of_file and read_record_line with a new text each line.
+enum class Form { view, text };
+
+void BM_read_record_line_pass(benchmark::State& state, const char* name, Form form) {
     auto source = fixture(name);
     if (source.empty()) return state.SkipWithError(missing_fixture(name).c_str());
     Files files(source.parent_path());
@@ -68,9 +74,18 @@ void BM_read_record_line_pass(benchmark::State& state, const char* name) {
         for (auto _ : state) {
             lines = 0;
             files.open_for_reading(1, source.filename().string());
-            while (!files.end_of_file(1)) {
-                benchmark::DoNotOptimize(files.read_record_line(1));
-                ++lines;
+            if (form == Form::view) {
+                std::string_view line;
+                while (files.next_record_line(1, line)) {
+                    benchmark::DoNotOptimize(line.data());
+                    benchmark::DoNotOptimize(line.size());
+                    ++lines;
+                }
+            } else {
+                while (!files.end_of_file(1)) {
+                    benchmark::DoNotOptimize(files.read_record_line(1));
+                    ++lines;
+                }
             }
             files.close_all_files();
         }
@@ -82,8 +97,10 @@ void BM_read_record_line_pass(benchmark::State& state, const char* name) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(std::filesystem::file_size(source)));
 }
-BENCHMARK_CAPTURE(BM_read_record_line_pass, master, "random.arc")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_read_record_line_pass, big, "big.arc")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_read_record_line_pass, master, "random.arc", Form::view)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_read_record_line_pass, big, "big.arc", Form::view)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_read_record_line_pass, master_text, "random.arc", Form::text)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_read_record_line_pass, big_text, "big.arc", Form::text)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace corvamel::bench

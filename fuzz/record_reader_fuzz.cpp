@@ -1,5 +1,6 @@
 // Any file through the record readers: count_records agrees with a
-// read_record_line pass, read_fields always makes progress, nothing crashes.
+// read_record_line pass, next_record_line gives the same lines,
+// read_fields always makes progress, nothing crashes.
 #include <unistd.h>
 
 #include <cstddef>
@@ -7,6 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "console/fatal.hpp"
 #include "files/files.hpp"
@@ -36,18 +40,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const corvamel::FatalError&) {
         // Overflow past 32,767 lines.
     }
-    int lines = 0;
+    std::vector<std::string> lines;
     files.open_for_reading(1, "PassMast.arc");
     try {
-        while (!files.end_of_file(1)) {
-            files.read_record_line(1);
-            ++lines;
-        }
+        while (!files.end_of_file(1)) lines.push_back(files.read_record_line(1));
     } catch (const corvamel::FatalError&) {
         std::abort();  // end_of_file said a line was there
     }
     files.close_all_files();
-    if (counted >= 0 && counted != lines) std::abort();
+    if (counted >= 0 && counted != static_cast<int>(lines.size())) std::abort();
+
+    files.open_for_reading(1, "PassMast.arc");
+    std::size_t next = 0;
+    std::string_view line;
+    while (files.next_record_line(1, line))
+        if (next >= lines.size() || line != lines[next++]) std::abort();
+    if (next != lines.size()) std::abort();
+    files.close_all_files();
 
     files.open_for_reading(1, "PassMast.arc");
     try {

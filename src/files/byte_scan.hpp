@@ -37,6 +37,19 @@ inline std::uint64_t line_byte_mask(const char* p) {
 #endif
 }
 
+// The number of bits set. The x86-64 baseline has no popcnt instruction,
+// and the compiler's fallback is a call into its run-time library.
+inline unsigned bit_count(std::uint64_t bits) {
+#if defined(__POPCNT__)
+    return static_cast<unsigned>(__builtin_popcountll(bits));
+#else
+    bits -= (bits >> 1) & 0x5555555555555555u;
+    bits = (bits & 0x3333333333333333u) + ((bits >> 2) & 0x3333333333333333u);
+    bits = (bits + (bits >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return static_cast<unsigned>((bits * 0x0101010101010101u) >> 56);
+#endif
+}
+
 // The carriage returns, line feeds and bytes 0 of the 64 bytes at p, each
 // as its own mask.
 struct LineByteMasks {
@@ -66,6 +79,34 @@ inline LineByteMasks line_byte_masks(const char* p) {
     }
 #endif
     return masks;
+}
+
+// For a block whose byte in front (p[-1]) is data too, and plain: whether
+// every line feed in it stands directly behind a carriage return and every
+// carriage return but the last byte's has its line feed behind it, with no
+// byte 0; and the block's carriage returns. Each line feed is set against
+// the byte in front of it through a second load one byte back.
+inline bool plain_line_block(const char* p, std::uint64_t& returns) {
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8(13), lf = _mm_set1_epi8(10), nul = _mm_setzero_si128();
+    __m128i wrong = _mm_setzero_si128();
+    std::uint64_t found = 0;
+    for (int i = 0; i < 4; ++i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i - 1));
+        const __m128i returns_here = _mm_cmpeq_epi8(v, cr);
+        found |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(returns_here))) << (16 * i);
+        wrong = _mm_or_si128(wrong, _mm_xor_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(before, cr)));
+        wrong = _mm_or_si128(wrong, _mm_cmpeq_epi8(v, nul));
+    }
+    returns = found;
+    return _mm_movemask_epi8(wrong) == 0;
+#else
+    const LineByteMasks masks = line_byte_masks(p);
+    returns = masks.carriage_returns;
+    const std::uint64_t carried = p[-1] == 13 ? 1 : 0;
+    return masks.zeros == 0 && masks.line_feeds == ((masks.carriage_returns << 1) | carried);
+#endif
 }
 
 }  // namespace corvamel

@@ -53,6 +53,11 @@ public:
 
     bool end_of_file(int channel);
     std::string read_record_line(int channel);
+    // The loop `while (!end_of_file(c)) { line = read_record_line(c); ... }`
+    // in one call a line and without a new text: false where end_of_file
+    // would be true, else the next line, read by the same rules. The view
+    // holds until the next read on the channel or its close.
+    bool next_record_line(int channel, std::string_view& line);
     std::vector<std::string> read_fields(int channel, int count);
     void write_quoted_fields(int channel, std::initializer_list<std::string_view> texts);
     void append_line(int channel, std::string_view text);

@@ -1,5 +1,6 @@
 #include "files/record_reader.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -24,7 +25,8 @@ constexpr char end_of_file_mark = 26;
 RecordReader::RecordReader(UniqueFd fd)
     : fd_(std::move(fd)),
       buffer_(new char[buffer_size + line_byte_block]()),
-      line_marks_(new std::uint64_t[mark_words]()) {}
+      line_marks_(new std::uint64_t[mark_words]()),
+      line_index_(new std::uint16_t[index_capacity]()) {}
 
 bool RecordReader::refill() {
     if (finished_) return false;
@@ -36,6 +38,7 @@ bool RecordReader::refill() {
     pos_ = 0;
     end_ = static_cast<std::size_t>(got);
     walk_pos_ = none;
+    index_pos_ = none;
     if (got == 0) {
         finished_ = true;
     } else if (const void* mark = std::memchr(buffer_.get(), end_of_file_mark, end_)) {
@@ -43,18 +46,23 @@ bool RecordReader::refill() {
         finished_ = true;
     }
     if (finished_) fd_.reset();
-    mark_line_bytes();
+    marked_from_ = marked_to_ = 0;
     return end_ > 0;
 }
 
-void RecordReader::mark_line_bytes() {
+void RecordReader::mark_line_bytes(std::size_t first_word) {
     const std::size_t last_word = end_ >> 6;
-    for (std::size_t word = 0; word <= last_word; ++word)
+    const std::size_t stop = std::min(first_word + words_marked_at_once, last_word + 1);
+    for (std::size_t word = first_word; word < stop; ++word)
         line_marks_[word] = line_byte_mask(buffer_.get() + (word << 6));
-    // Nothing behind the data counts, and its end is marked, so that every
-    // walk stops there.
-    const std::uint64_t end_bit = std::uint64_t{1} << (end_ & 63);
-    line_marks_[last_word] = (line_marks_[last_word] & (end_bit - 1)) | end_bit;
+    if (stop == last_word + 1) {
+        // Nothing behind the data counts, and its end is marked, so that
+        // every walk stops there.
+        const std::uint64_t end_bit = std::uint64_t{1} << (end_ & 63);
+        line_marks_[last_word] = (line_marks_[last_word] & (end_bit - 1)) | end_bit;
+    }
+    marked_from_ = first_word;
+    marked_to_ = stop;
 }
 
 template <class Keep>
@@ -88,12 +96,76 @@ void RecordReader::scan_line(Keep keep) {
 
 std::string RecordReader::read_line_by_rules() {
     std::string line;
-    scan_line([&line](const char* bytes, std::size_t count) { line.append(bytes, count); });
+    read_line_by_rules_into(line);
     return line;
+}
+
+void RecordReader::read_line_by_rules_into(std::string& line) {
+    scan_line([&line](const char* bytes, std::size_t count) { line.append(bytes, count); });
 }
 
 void RecordReader::skip_line_by_rules() {
     scan_line([](const char*, std::size_t) {});
+}
+
+bool RecordReader::next_line_unindexed(std::string_view& line) {
+    if (fill() && index_plain_lines() > 0) return next_line(line);
+    std::size_t start, size;
+    if (take_plain_line(start, size)) {
+        line = std::string_view(buffer_.get() + start, size);
+        return true;
+    }
+    if (!fill()) return false;
+    line_.clear();
+    read_line_by_rules_into(line_);
+    line = line_;
+    return true;
+}
+
+// As skip_plain_lines, block by block, but keeping where each line ends.
+// Each block's carriage returns are taken out of its mask eight at a time
+// whatever their number (a line holds about ten bytes, a block about six
+// lines), so that the loop's branches do not depend on the lines' lengths;
+// the entries written past the block's own are overwritten by the next.
+std::size_t RecordReader::index_plain_lines() {
+    index_pos_ = pos_;
+    index_next_ = 0;
+    index_count_ = 0;
+    std::size_t block = pos_ & ~static_cast<std::size_t>(line_byte_block - 1);
+    if (block + line_byte_block >= end_) return 0;  // a whole block, and the byte behind it
+    std::size_t count = 0;
+    auto list = [&](std::uint64_t returns) {
+        std::uint16_t* out = line_index_.get() + count;
+        constexpr std::uint64_t top_bit = std::uint64_t{1} << 63;
+        auto take = [&](std::size_t i) {
+            // The top bit keeps the count defined once the bits run out, without a branch.
+            out[i] = static_cast<std::uint16_t>(block + static_cast<std::size_t>(__builtin_ctzll(returns | top_bit)));
+            returns &= returns - 1;
+        };
+        const std::size_t ends = bit_count(returns);
+        for (std::size_t i = 0; i < 8; ++i) take(i);
+        if (ends > 8) [[unlikely]]
+            for (std::size_t i = 8; i < ends; ++i) take(i);
+        count += ends;
+    };
+    // A carriage return that ends the block takes the line feed behind it.
+    auto closes = [&](std::uint64_t returns) { return (returns >> 63) == 0 || buffer_[block + line_byte_block] == line_feed; };
+
+    // The first block from pos_ on: the bytes in front of it do not count.
+    const std::uint64_t from_here = ~std::uint64_t{0} << (pos_ - block);
+    const LineByteMasks masks = line_byte_masks(buffer_.get() + block);
+    std::uint64_t returns = masks.carriage_returns & from_here;
+    if ((masks.zeros & from_here) != 0 || (masks.line_feeds & from_here) != (returns << 1) || !closes(returns))
+        return 0;
+    list(returns);
+    // A block holds at most 32 line ends: each carriage return has its line feed.
+    for (block += line_byte_block; block + line_byte_block < end_ && count + line_byte_block / 2 <= index_capacity;
+         block += line_byte_block) {
+        if (!plain_line_block(buffer_.get() + block, returns) || !closes(returns)) break;
+        list(returns);
+    }
+    index_count_ = count;
+    return count;
 }
 
 // Block by block, 64 bytes at a time: a block whose line feeds are exactly
@@ -111,7 +183,7 @@ std::size_t RecordReader::skip_plain_lines(std::size_t limit) {
         if ((masks.zeros & from_here) != 0 || (masks.line_feeds & from_here) != ((returns << 1) | carried)) break;
         const std::uint64_t carries = returns >> 63;
         if (carries != 0 && buffer_[block + line_byte_block] != line_feed) break;
-        const auto ends = static_cast<std::size_t>(__builtin_popcountll(returns));
+        const auto ends = static_cast<std::size_t>(bit_count(returns));
         if (lines + ends > limit) break;
         lines += ends;
         if (returns != 0) resume = block + static_cast<std::size_t>(63 - __builtin_clzll(returns)) + 2;

@@ -8,17 +8,23 @@
 // line, and so does a carriage return directly behind it; bytes 0 are
 // dropped. "Directly" means the next byte of the file.
 //
-// Speed: when the buffer is filled, one pass marks every byte 0, 10 and 13
-// in it, one bit per byte (line_marks_). Lines are then found by walking
+// Speed: a pass over the buffer marks every byte 0, 10 and 13 in it, one
+// bit per byte (line_marks_), a kilobyte at a time as the lines are looked
+// for that way. Lines are then found by walking
 // those bits: a line that lies whole in the buffer and ends with a carriage
 // return costs a few bit operations and one copy. Everything else goes
-// through the byte-by-byte rules.
+// through the byte-by-byte rules. next_line goes further: it lists the line
+// ends of up to a thousand plain lines ahead at a time (line_index_, where
+// every line ends with carriage return and line feed and holds no byte 0 or
+// line feed), so that taking a line is a look-up with no branch that
+// depends on the data.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "files/unique_fd.hpp"
 
@@ -37,6 +43,19 @@ public:
         std::size_t start, size;
         if (take_plain_line(start, size)) return short_text(buffer_.get() + start, size);
         return read_line_by_rules();
+    }
+    // The next line by the same rules as a view, or false where at_end()
+    // would be true. The view points into the buffer, or for a line that
+    // needs the byte-by-byte rules into a text the reader keeps, and holds
+    // until the next read: no text is made for a line.
+    bool next_line(std::string_view& line) {
+        if (pos_ == index_pos_ && index_next_ < index_count_) [[likely]] {
+            const std::size_t stop = line_index_[index_next_++];
+            line = std::string_view(buffer_.get() + pos_, stop - pos_);
+            pos_ = index_pos_ = stop + 2;
+            return true;
+        }
+        return next_line_unindexed(line);
     }
     // Passes over the next line by the same rules, keeping nothing.
     void skip_line() {
@@ -70,7 +89,7 @@ private:
     // Makes at least one byte of data available; false at the end of the data.
     bool fill() { return pos_ < end_ || refill(); }
     bool refill();
-    void mark_line_bytes();
+    void mark_line_bytes(std::size_t first_word);
     // The next byte of data, or -1 at the end of the data.
     int peek() { return (pos_ < end_ || fill()) ? static_cast<unsigned char>(buffer_[pos_]) : -1; }
 
@@ -79,11 +98,17 @@ private:
     std::size_t next_line_byte() {
         if (walk_pos_ != pos_) {
             walk_word_ = pos_ >> 6;
+            if (walk_word_ < marked_from_ || walk_word_ >= marked_to_) mark_line_bytes(walk_word_);
             walk_bits_ = line_marks_[walk_word_] & (~std::uint64_t{0} << (pos_ & 63));
             walk_pos_ = pos_;
         }
-        while (walk_bits_ == 0) walk_bits_ = line_marks_[++walk_word_];  // ends at the mark on end_
+        while (walk_bits_ == 0) next_walk_word();
         return (walk_word_ << 6) + static_cast<std::size_t>(__builtin_ctzll(walk_bits_));
+    }
+    // Moves the walk on to the next word; the mark on end_ ends every walk.
+    void next_walk_word() {
+        if (++walk_word_ == marked_to_) mark_line_bytes(walk_word_);
+        walk_bits_ = line_marks_[walk_word_];
     }
     // Takes the next line when it lies whole in the buffer and ends with a
     // carriage return that is not the last buffered byte.
@@ -96,7 +121,7 @@ private:
         walk_bits_ &= walk_bits_ - 1;
         pos_ = stop + 1;
         if (buffer_[pos_] == '\n') {  // its mark is the next one
-            while (walk_bits_ == 0) walk_bits_ = line_marks_[++walk_word_];
+            while (walk_bits_ == 0) next_walk_word();
             walk_bits_ &= walk_bits_ - 1;
             ++pos_;
         }
@@ -104,6 +129,9 @@ private:
         return true;
     }
     std::string read_line_by_rules();
+    void read_line_by_rules_into(std::string& line);
+    bool next_line_unindexed(std::string_view& line);
+    std::size_t index_plain_lines();
     void skip_line_by_rules();
     template <class Keep>
     void scan_line(Keep keep);
@@ -113,6 +141,12 @@ private:
     UniqueFd fd_;
     std::unique_ptr<char[]> buffer_;
     std::unique_ptr<std::uint64_t[]> line_marks_;  // bit i: byte i of the buffer is 0, 10 or 13; bit end_ set
+    // line_marks_ holds the marks of the words marked_from_ to marked_to_
+    // (not included) of the buffer: they are made as the walk reaches them,
+    // a kilobyte at a time, since next_line may take most lines without it.
+    static constexpr std::size_t words_marked_at_once = 16;
+    std::size_t marked_from_ = 0;
+    std::size_t marked_to_ = 0;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
     // Where the bit walk stands: walk_bits_ holds the marks of word
@@ -121,6 +155,16 @@ private:
     std::size_t walk_pos_ = none;
     std::size_t walk_word_ = 0;
     std::uint64_t walk_bits_ = 0;
+    // The carriage returns that end the plain lines ahead, from index_pos_ on:
+    // the next one is line_index_[index_next_]. Offsets in the buffer fit in
+    // 16 bits; a refill or a read by another way (pos_ moved elsewhere)
+    // leaves the list unused.
+    static constexpr std::size_t index_capacity = 1024;
+    std::unique_ptr<std::uint16_t[]> line_index_;
+    std::size_t index_pos_ = none;
+    std::size_t index_next_ = 0;
+    std::size_t index_count_ = 0;
+    std::string line_;  // the last line next_line gave by the byte-by-byte rules
     bool finished_ = false;  // the last byte or a mark has been read: the file is not read again
 };
 

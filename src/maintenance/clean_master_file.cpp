@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "console/console.hpp"
 #include "console/text_rules.hpp"
 #include "files/files.hpp"
+#include "passwords/record_text.hpp"
 
 namespace corvamel {
 namespace {
@@ -19,7 +21,7 @@ void count_one(std::int16_t& counter) {
     ++counter;
 }
 
-bool bad_record(const std::string& record) { return record.empty() || record == "0"; }
+bool bad_record(std::string_view record) { return record.empty() || record == "0"; }
 
 struct Counts {
     std::int16_t lines = 0;
@@ -35,8 +37,8 @@ Counts clean_up(Console& console, Files& files) {
     files.open_work_file(2, work_file);
     Counts counts;
     std::int16_t dots = 0;
-    while (!files.end_of_file(1)) {
-        const std::string line = files.read_record_line(1);
+    std::string_view line;
+    while (files.next_record_line(1, line)) {
         if (dots == 1000) {
             console.write_text(".");
             console.show_progress();
@@ -44,7 +46,7 @@ Counts clean_up(Console& console, Files& files) {
         }
         ++dots;
         count_one(counts.lines);
-        const std::string record = trim(line);
+        const std::string_view record = trimmed(line);
         if (bad_record(record)) continue;
         files.append_line(2, record);
         count_one(counts.kept);

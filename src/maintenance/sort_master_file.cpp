@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "console/console.hpp"
 #include "console/text_rules.hpp"
 #include "files/files.hpp"
+#include "passwords/record_text.hpp"
 #include "maintenance/elapsed_time_text.hpp"
 #include "maintenance/gap_sort.hpp"
 #include "maintenance/sort_table.hpp"
@@ -23,11 +25,12 @@ SortTable load_sort_table(Files& files, std::int16_t lines) {
     SortTable table;
     table.reserve(static_cast<std::size_t>(lines) + 2);
     files.open_for_reading(1, master_file);
-    while (!files.end_of_file(1)) {
+    std::string_view line;
+    while (files.next_record_line(1, line)) {
         // The file was counted a moment ago; one that grew past the count
         // meanwhile still may not pass the 16-bit counter.
         if (table.size() == 32767) throw FatalError("Overflow");
-        table.add(upper(trim(files.read_record_line(1))));
+        table.add(upper(trimmed(line)));
     }
     files.close_all_files();
     return table;

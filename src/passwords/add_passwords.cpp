@@ -20,8 +20,9 @@ constexpr std::string_view master_file = "PassMast.arc";
 bool master_file_holds(Files& files, std::string_view answer) {
     const std::string key = upper(trim(answer));
     files.open_for_reading(1, master_file);
-    while (!files.end_of_file(1))
-        if (same_password(files.read_record_line(1), key)) return true;
+    std::string_view line;
+    while (files.next_record_line(1, line))
+        if (same_password(line, key)) return true;
     return false;
 }
 

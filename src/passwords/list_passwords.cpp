@@ -97,8 +97,9 @@ void list_all(Console& console, Files& files, int total) {
     Listing listing(console, files, total);
     files.open_for_reading(1, master_file);
     draw_all_head(console, 1);
-    while (!files.end_of_file(1))
-        if (!listing.show(files.read_record_line(1))) return;
+    std::string_view line;
+    while (files.next_record_line(1, line))
+        if (!listing.show(line)) return;
     end_of_list_prompt(console, files, selection_channel);
 }
 
@@ -118,13 +119,13 @@ void list_from_letter(Console& console, Files& files, int total) {
     draw_letter_head(console, letter);
     Listing listing(console, files, total);
     bool started = false;
-    while (!files.end_of_file(1)) {
-        const std::string line = files.read_record_line(1);
+    std::string_view line;
+    while (files.next_record_line(1, line)) {
         // Records before the first one that begins with the letter are
         // skipped unseen and uncounted; from it on, every record is shown.
         if (!started && !starts_with_letter(line, letter)) continue;
         started = true;
-        if (!listing.show(upper(trim(line)))) return;
+        if (!listing.show(upper(trimmed(line)))) return;
     }
     end_of_list_prompt(console, files, selection_channel);
 }

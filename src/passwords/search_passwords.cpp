@@ -70,8 +70,8 @@ Answer ask_criteria(Console& console, Criteria& criteria) {
 int scan(Files& files, const Criteria& criteria, SlotTable& table) {
     int count = 0;
     files.open_for_reading(1, "PassMast.Arc");
-    while (!files.end_of_file(1)) {
-        const std::string line = files.read_record_line(1);
+    std::string_view line;
+    while (files.next_record_line(1, line)) {
         const std::string_view record = trimmed(line);
         if (!meets(record, criteria)) continue;
         table.store(static_cast<std::size_t>(count), record);

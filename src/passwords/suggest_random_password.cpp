@@ -37,8 +37,8 @@ struct DrawTable {
 
 void fill(Files& files, DrawTable& table) {
     files.open_for_reading(1, master_file);
-    for (std::size_t k = 0; !files.end_of_file(1); ++k) {
-        const std::string line = files.read_record_line(1);
+    std::string_view line;
+    for (std::size_t k = 0; files.next_record_line(1, line); ++k) {
         if (k >= static_cast<std::size_t>(table.records)) throw FatalError("Subscript out of range");
         table.slots.store(k, trimmed(line));
         const std::size_t length = trimmed(table.slots.slot(k)).size();

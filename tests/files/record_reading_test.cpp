@@ -1,9 +1,11 @@
-// Lines as read_record_line delivers them and count_records counts them,
-// from byte fixtures: line ends, bytes 0 and 26, empty files, last lines,
-// and bytes that fall on the edge of the read buffer.
+// Lines as read_record_line and next_record_line deliver them and
+// count_records counts them, from byte fixtures: line ends, bytes 0 and 26,
+// empty files, last lines, and bytes that fall on the edge of the read
+// buffer.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "file_test_support.hpp"
@@ -58,6 +60,14 @@ std::vector<LineCase> line_cases() {
     };
 }
 
+// Every line through next_record_line, each view copied before the next read.
+std::vector<std::string> lines_as_views(Files& files, int channel) {
+    std::vector<std::string> lines;
+    std::string_view line;
+    while (files.next_record_line(channel, line)) lines.emplace_back(line);
+    return lines;
+}
+
 class RecordReading : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(RecordReading, LinesAndCountAgree) {
@@ -74,6 +84,12 @@ TEST_P(RecordReading, LinesAndCountAgree) {
 
     EXPECT_EQ(lines, c.lines);
     EXPECT_EQ(files.count_records("PassMast.arc"), static_cast<std::int16_t>(c.lines.size()));
+
+    files.open_for_reading(1, "PassMast.arc");
+    EXPECT_EQ(lines_as_views(files, 1), c.lines);
+    EXPECT_TRUE(files.end_of_file(1));
+    std::string_view line;
+    EXPECT_FALSE(files.next_record_line(1, line));  // again at the end: still no line, no stop
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, RecordReading, ::testing::ValuesIn(line_cases()),
@@ -132,10 +148,66 @@ TEST(RecordReading, RandomFilesReadAsTheRulesSay) {
         while (!files.end_of_file(1)) lines.push_back(files.read_record_line(1));
         files.close_all_files();
         ASSERT_EQ(lines, expected) << "round " << round;
+        files.open_for_reading(1, "PassMast.arc");
+        ASSERT_EQ(lines_as_views(files, 1), expected) << "round " << round;
+        files.close_all_files();
         if (expected.size() <= 32767) {
             ASSERT_EQ(files.count_records("PassMast.arc"), static_cast<std::int16_t>(expected.size()));
         }
     }
+}
+
+// Plain lines of every length from 0 to 70, so that line ends fall on every
+// offset of a 64-byte block and on the read buffer's edge, with now and then
+// a line the plain rules do not cover; read by the two forms in turn on one
+// channel, and by fields in between.
+TEST(RecordReading, TheTwoFormsTakeTurnsOnOneChannel) {
+    std::string bytes;
+    for (int i = 0; i < 9000; ++i) {
+        bytes += std::string(static_cast<std::size_t>(i * 7 % 71), static_cast<char>('A' + i % 26));
+        if (i % 997 == 0) bytes += std::string("x\ny\n\r", 5);
+        if (i % 1201 == 0) bytes += std::string("z\0z", 3);
+        bytes += i % 1500 == 0 ? "\r" : "\r\n";
+    }
+    bytes += "last";
+    TempFolder folder;
+    folder.put("PassMast.arc", bytes);
+    const std::vector<std::string> expected = lines_by_the_rules(bytes);
+
+    Files files(folder.path());
+    files.open_for_reading(1, "PassMast.arc");
+    std::vector<std::string> lines;
+    std::string_view view;
+    for (std::size_t k = 0; !files.end_of_file(1); ++k) {
+        if (k % 5 == 4) {
+            lines.push_back(files.read_record_line(1));
+        } else {
+            ASSERT_TRUE(files.next_record_line(1, view));
+            lines.emplace_back(view);
+        }
+    }
+    EXPECT_EQ(lines, expected);
+
+    // A field read moves the channel on: the view form goes on from there.
+    folder.put("Selected.dat", "ONE,TWO\r\nTHREE\r\n");
+    files.open_for_reading(2, "Selected.dat");
+    EXPECT_EQ(files.read_fields(2, 1), std::vector<std::string>{"ONE"});
+    ASSERT_TRUE(files.next_record_line(2, view));
+    EXPECT_EQ(view, "TWO");
+    ASSERT_TRUE(files.next_record_line(2, view));
+    EXPECT_EQ(view, "THREE");
+    EXPECT_FALSE(files.next_record_line(2, view));
+}
+
+TEST(RecordReading, TheViewFormChecksItsChannel) {
+    TempFolder folder;
+    folder.put("PassMast.arc", "A\r\n");
+    Files files(folder.path());
+    std::string_view line;
+    EXPECT_EQ(testing::fatal_message([&] { files.next_record_line(1, line); }), "Bad file number");
+    EXPECT_EQ(testing::fatal_message([&] { files.next_record_line(256, line); }), "Bad file number");
+    files.open_for_appending(1, "PassMast.arc");
+    EXPECT_EQ(testing::fatal_message([&] { files.next_record_line(1, line); }), "Bad file mode");
 }
 
 TEST(RecordReading, EndOfFileStopsAtTheMark) {
