@@ -254,9 +254,13 @@ void Files::write_quoted_fields(int channel, std::initializer_list<std::string_v
 }
 
 void Files::append_line(int channel, std::string_view text) {
-    writer_of(channel);  // a wrong channel is reported before anything is written
-    write_to(channel, text);
-    write_to(channel, "\r\n");
+    RecordWriter& writer = writer_of(channel);  // a wrong channel is reported before anything is written
+    try {
+        writer.write_line(text);
+    } catch (const WriteFailure& failure) {
+        channels_[channel].reset();
+        fail_with(failure.error_number);
+    }
 }
 
 std::int16_t Files::count_records(std::string_view name) {

@@ -11,15 +11,16 @@
 namespace corvamel {
 
 RecordWriter::RecordWriter(UniqueFd fd, off_t start, bool line_end_owed)
-    : fd_(std::move(fd)), start_(start), line_end_owed_(line_end_owed) {
-    buffer_.reserve(buffer_size);
-}
+    : fd_(std::move(fd)), buffer_(new char[buffer_size]), start_(start), line_end_owed_(line_end_owed) {}
 
 RecordWriter::RecordWriter(UniqueFd temp_fd, std::filesystem::path temp, std::filesystem::path target,
                            mode_t mode)
-    : fd_(std::move(temp_fd)), replacing_(true), temp_(std::move(temp)), target_(std::move(target)), mode_(mode) {
-    buffer_.reserve(buffer_size);
-}
+    : fd_(std::move(temp_fd)),
+      buffer_(new char[buffer_size]),
+      replacing_(true),
+      temp_(std::move(temp)),
+      target_(std::move(target)),
+      mode_(mode) {}
 
 RecordWriter::~RecordWriter() {
     try {
@@ -28,21 +29,23 @@ RecordWriter::~RecordWriter() {
     }
 }
 
-void RecordWriter::write(std::string_view bytes) {
+void RecordWriter::write_through(std::string_view bytes) {
     if (line_end_owed_ && !bytes.empty()) {
         line_end_owed_ = false;
-        write("\r\n");
+        write_through("\r\n");
     }
-    if (buffer_.size() + bytes.size() > buffer_size) flush();
-    if (bytes.size() >= buffer_size)
+    if (used_ + bytes.size() > buffer_size) flush();
+    if (bytes.size() >= buffer_size) {
         write_out(bytes.data(), bytes.size());
-    else
-        buffer_.append(bytes);
+    } else if (!bytes.empty()) {
+        std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+        used_ += bytes.size();
+    }
 }
 
 void RecordWriter::flush() {
-    write_out(buffer_.data(), buffer_.size());
-    buffer_.clear();
+    write_out(buffer_.get(), used_);
+    used_ = 0;
 }
 
 void RecordWriter::write_out(const char* bytes, std::size_t count) {
@@ -71,7 +74,7 @@ void RecordWriter::close(bool sync) {
 }
 
 void RecordWriter::fail(int error_number) {
-    buffer_.clear();
+    used_ = 0;
     if (fd_ && !replacing_) ::ftruncate(fd_.get(), start_);
     fd_.reset();
     if (replacing_) ::unlink(temp_.c_str());

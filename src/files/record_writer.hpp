@@ -12,7 +12,9 @@
 
 #include <sys/types.h>
 
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -32,18 +34,42 @@ public:
     RecordWriter(const RecordWriter&) = delete;
     RecordWriter& operator=(const RecordWriter&) = delete;
 
-    void write(std::string_view bytes);
+    // The bytes are copied into the buffer, where they fit, without a call.
+    void write(std::string_view bytes) {
+        if (!line_end_owed_ && bytes.size() <= buffer_size - used_) [[likely]] {
+            if (!bytes.empty()) std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+            used_ += bytes.size();
+            return;
+        }
+        write_through(bytes);
+    }
+    // The text and a carriage return and line feed: the same bytes, and the
+    // same writes to the file, as write(text) and then write("\r\n").
+    void write_line(std::string_view text) {
+        if (!line_end_owed_ && text.size() + 2 <= buffer_size - used_) [[likely]] {
+            char* out = buffer_.get() + used_;
+            if (!text.empty()) std::memcpy(out, text.data(), text.size());
+            out[text.size()] = '\r';
+            out[text.size() + 1] = '\n';
+            used_ += text.size() + 2;
+            return;
+        }
+        write_through(text);
+        write_through("\r\n");
+    }
     // Writes out the buffer and closes; `sync` makes an appended file durable
     // too (a replaced file always is).
     void close(bool sync = false);
 
 private:
+    void write_through(std::string_view bytes);  // write, where the buffer is full or a line end is owed
     void flush();
     void write_out(const char* bytes, std::size_t count);
     [[noreturn]] void fail(int error_number);
 
     UniqueFd fd_;
-    std::string buffer_;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t used_ = 0;  // bytes in the buffer
     off_t start_ = 0;
     bool line_end_owed_ = false;
     bool replacing_ = false;
