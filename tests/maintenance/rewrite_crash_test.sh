@@ -9,6 +9,8 @@ set -euo pipefail
 : "${CORVAMEL:?CORVAMEL must name the binary}"
 command -v strace >/dev/null 2>&1 || { echo "strace is missing"; exit 77; }
 strace -f -qq -o /dev/null true >/dev/null 2>&1 || { echo "strace cannot trace here"; exit 77; }
+# A sanitized build cannot check for leaks under ptrace: every traced run would fail at its end.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
