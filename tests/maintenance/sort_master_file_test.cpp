@@ -78,6 +78,10 @@ TEST_F(SortMasterFile, ElapsedTimeInSecondsUpToAMinuteThenInMinutesAndSeconds) {
     const Case cases[] = {
         {0.0, " Elapsed Sort Time:  0 Seconds"},
         {0.25, " Elapsed Sort Time:  .25 Seconds"},
+        // The clock is read in hundredths of a second.
+        {0.004, " Elapsed Sort Time:  0 Seconds"},
+        {0.123, " Elapsed Sort Time:  .12 Seconds"},
+        {59.996, " Elapsed Sort Time:  60 Seconds"},
         {60.0, " Elapsed Sort Time:  60 Seconds"},
         {60.5, " Elapsed Sort Time:  1 Minutes,  .5 Seconds"},
         {119.6, " Elapsed Sort Time:  1 Minutes,  59.6 Seconds"},
