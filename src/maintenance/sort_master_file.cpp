@@ -67,10 +67,12 @@ void sort_master_file(Console& console, Files& files) {
     console.move_to(22, 2);
     console.write_line("Sort Complete");
 
-    // The work file is emptied before it is written, and replaces the
+    // The work file is emptied before it is written, and closed before the
+    // time is shown, so that a full disk stops the run here; it replaces the
     // master file only once it is complete, in one rename.
     files.open_work_file(1, work_file);
     for (std::size_t slot = 0; slot < table.size(); ++slot) files.append_line(1, table.record(slot));
+    files.close_all_files();
 
     console.move_to(23, 2);
     console.write_text("Elapsed Sort Time: ");
