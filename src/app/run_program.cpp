@@ -47,7 +47,13 @@ int run_program(Backend& backend, const RunSettings& settings) {
     } catch (const TerminalLost& lost) {
         exit_code = lost.exit_code;
     }
-    files.close_all_files();
+    try {
+        files.close_all_files();
+    } catch (const FatalError&) {
+        // A channel that could not be written out at the end of a fatal stop
+        // has nothing left to report to; every channel is closed anyway.
+        if (exit_code == 0) exit_code = 255;
+    }
     printer.close();
     backend.finish(console.screen());
     if (fatal && settings.report_to_stderr)

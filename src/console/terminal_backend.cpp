@@ -300,7 +300,14 @@ std::optional<std::pair<int, int>> TerminalBackend::take_back_terminal() {
     read_size();
     decoder_.drop_pending();
     state_.child_ran();
-    write_all("\x1b[?25l\x1b[?7l");
+    // A child that used the alternate screen itself (less, vi) leaves it on
+    // the way out; without entering it again the program would go on
+    // drawing over the user's own screen. Terminals ignore this while the
+    // alternate screen is still on.
+    write_all("\x1b[?1049h\x1b[?25l\x1b[?7l");
+    // The child's output may have scrolled the whole terminal, key line row
+    // included, which the model never scrolls: draw row 25 again.
+    for (int column = 1; column <= screen_columns; ++column) shown_.at(key_line_row, column) = Cell{0, {0, 0}};
 
     // Where did the child leave the cursor? The answer comes in with the
     // keys; keys typed meanwhile stay queued.

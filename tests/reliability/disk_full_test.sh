@@ -109,8 +109,10 @@ for step in "${steps[@]}"; do
         before=$(files_of "$dir")
         printf "$keys" > "$REL_WORK/keys"
         # The transcript and the report go through pipes: the limit is for the program's files.
-        (cd "$dir" && prlimit --fsize=$((base + room)) "$CORVAMEL" < "$REL_WORK/keys" \
-            2> >(cat > "$REL_WORK/errors.txt") | cat > "$REL_WORK/screens.txt"; exit "${PIPESTATUS[0]}")
+        # Both pipes are parts of the pipeline, so their files are complete when it returns.
+        (cd "$dir" && { prlimit --fsize=$((base + room)) "$CORVAMEL" < "$REL_WORK/keys" 2>&3 3>&- \
+            | cat > "$REL_WORK/screens.txt"; exit "${PIPESTATUS[0]}"; } 3>&1 | cat > "$REL_WORK/errors.txt"
+            exit "${PIPESTATUS[0]}")
         RC=$?
         REL_RUNS=$((REL_RUNS + 1)) REL_FAULTS=$((REL_FAULTS + 1))
         failed "$name" "$shows" "a size limit $room bytes past $base" "$before"

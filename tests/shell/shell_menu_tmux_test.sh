@@ -86,6 +86,29 @@ wait_gone 'Press Any Key to Return'
 wait_for 'Option (1-3):?'
 [ "$(pane | sed -n 12p)" = '                        Option (1-3):?' ] || fail "the key was echoed"
 
+# A command that leaves the alternate screen (as less and vi do on their
+# way out) does not leave the program drawing over the user's own screen,
+# and the key line row, which such output may scroll, is drawn again.
+keys 2 Enter
+wait_for 'Enter Dos Command >'
+keys -l "printf '\\033[?1049l'"
+keys Enter
+wait_for 'Press Any Key to Return'
+[ "$(tmux -L "$server" display -p -t S '#{alternate_on}')" = 1 ] || fail "the alternate screen was left"
+keys q
+wait_for 'Option (1-3):?'
+keys C-t
+wait_for '2Backup'
+keys 2 Enter
+wait_for 'Enter Dos Command >'
+keys -l 'seq 30'
+keys Enter
+wait_for 'Press Any Key to Return'
+pane | sed -n 25p | grep -q '^1       2Backup' || fail "the key line row was not drawn again"
+keys q
+wait_for 'Option (1-3):?'
+keys C-t
+
 keys 3 Enter
 wait_for 'Option (1-7)'
 keys 7 Enter
