@@ -6,7 +6,7 @@ CMAKE_FLAGS ?=
 # clang 15 or later: the first with std::source_location over libstdc++.
 FUZZ_CXX ?= clang++-16
 
-.PHONY: all configure build run test test-sanitize bench bench-build fuzz install screenshots clean
+.PHONY: all configure build run test test-sanitize bench bench-build fuzz install screenshots clean reliability-report
 
 all: build
 
@@ -27,19 +27,9 @@ run: build
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# Every test against the AddressSanitizer/UBSan build. Reports go to files,
-# so a fault is seen even in a test that does not look at the exit code
-# (a tmux pane, a killed child); any report fails the target.
-SANITIZER_LOGS = $(CURDIR)/build-sanitize/sanitizer-logs
+# Every test against the AddressSanitizer/UBSan build; any sanitizer report fails it.
 test-sanitize:
-	@rm -rf $(SANITIZER_LOGS) && mkdir -p $(SANITIZER_LOGS)
-	@ASAN_OPTIONS="log_path=$(SANITIZER_LOGS)/asan:detect_stack_use_after_return=1:strict_string_checks=1" \
-	UBSAN_OPTIONS="log_path=$(SANITIZER_LOGS)/ubsan:print_stacktrace=1" \
-	$(MAKE) test BUILD=build-sanitize CMAKE_FLAGS="-DCORVAMEL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug"; \
-	status=$$?; \
-	if [ -n "$$(ls -A $(SANITIZER_LOGS))" ]; then \
-	  echo "Sanitizer reports:"; tail -n +1 $(SANITIZER_LOGS)/*; exit 1; \
-	fi; exit $$status
+	JOBS=$(JOBS) bash tools/test_sanitize.sh
 
 # In-process benchmarks and whole-process comparisons; writes README's table.
 BENCH_TARGETS = corvamel corvamel_bench corvamel_make_fixtures corvamel_return_zero corvamel_run_in
@@ -66,3 +56,7 @@ screenshots: build
 
 clean:
 	rm -rf build build-* demo
+
+# The README's reliability table, from the results of the last test runs.
+reliability-report:
+	bash tools/reliability_report.sh

@@ -45,7 +45,7 @@ for case in $(python3 "$REL_LIB/hostile_files.py" list); do
     before=$(snapshot "$dir")
     count=$(model count "$dir/PassMast.arc")
     if [ "$count" -gt 32767 ]; then
-        for keys in "$readers" ' 4\r' ' 3\r' ' 1\r'; do
+        for keys in "$readers" ' 4\r' ' 3\r' ' 1\r' ' CLEAN\rY\r' ' SORT\r'; do
             run_in "$dir" "$keys"
             expect_fatal Overflow "$case: keys $keys"
             # A work file may stay behind (the next rewrite empties it); the master file may not change.
@@ -63,5 +63,7 @@ for case in $(python3 "$REL_LIB/hostile_files.py" list); do
         fail "$case: the add screen does not count $count records: $(grep -a 'Ref #' "$REL_WORK/screens.txt")"
 
     [ "$count" -lt 32767 ] && rewritten "$case" append ' 4\rzznew7\ryEND\r7\ry' append ZZNEW7
+    rewritten "$case" clean ' CLEAN\rY\r7\ry' clean
+    rewritten "$case" sort ' SORT\r7\ry' sort
 done
 rel_pass

@@ -9,7 +9,7 @@ source "$SOURCE_DIR/tests/reliability/lib.sh"
 rel_begin "A master file that is a folder, a dangling link, twin names or a read-only file never changes or crashes"
 
 # Every function that opens the master file, one run each.
-master_keys=(' 4\r' ' 3\ra' ' 1\r9999\r\ry' ' 2\r' ' BACKUP\r7\ry')
+master_keys=(' 4\r' ' 3\ra' ' 1\r9999\r\ry' ' 2\r' ' CLEAN\rY\r' ' SORT\r' ' BACKUP\r7\ry')
 
 # stops_with MESSAGE DIR WHAT: every function stops with MESSAGE and the folder stays as it was.
 stops_with() {
@@ -73,7 +73,7 @@ grep -q '1  Password(s) Match Your Criteria' "$REL_WORK/screens.txt" ||
 dir=$REL_WORK/readonly && mkdir -p "$dir"
 printf 'b\r\n\r\na\r\n' > "$dir/PassMast.arc" && chmod 0444 "$dir/PassMast.arc"
 before=$(snapshot "$dir")
-for keys in ' 4\rnew\ry'; do
+for keys in ' CLEAN\rY\r' ' SORT\r' ' 4\rnew\ry'; do
     run_in "$dir" "$keys"
     expect_fatal "Path/File access error" "a read-only master file, keys $keys"
     cmp -s "$dir/PassMast.arc" <(printf 'b\r\n\r\na\r\n') || fail "a read-only master file changed (keys $keys)"
@@ -90,7 +90,7 @@ dir=$REL_WORK/immutable && mkdir -p "$dir"
 printf 'b\r\n\r\na\r\n' > "$dir/PassMast.arc"
 if chattr +i "$dir/PassMast.arc" 2>/dev/null; then
     rel_cleanup "chattr -i '$dir/PassMast.arc'"
-    for keys in ' 4\rnew\ry'; do
+    for keys in ' CLEAN\rY\r' ' SORT\r' ' 4\rnew\ry'; do
         run_in "$dir" "$keys"
         expect_fatal "Path/File access error" "an immutable master file, keys $keys"
         cmp -s "$dir/PassMast.arc" <(printf 'b\r\n\r\na\r\n') || fail "an immutable master file changed (keys $keys)"

@@ -53,8 +53,15 @@ def trim(b):
     return b.strip(b' ')
 
 
+# Capitals of the accented lower-case letters of code page 850.
+UPPER_ABOVE_127 = {129: 154, 130: 144, 131: 182, 132: 142, 133: 183, 134: 143, 135: 128, 136: 210,
+                   137: 211, 138: 212, 139: 216, 140: 215, 141: 222, 145: 146, 147: 226, 148: 153,
+                   149: 227, 150: 234, 151: 235, 152: 89, 155: 157, 160: 181, 161: 214, 162: 224,
+                   163: 233, 164: 165, 166: 65, 167: 79, 198: 199, 228: 229, 231: 232, 236: 237}
+
+
 def upper(b):
-    return bytes(c - 32 if 97 <= c <= 122 else c for c in b)
+    return bytes(c - 32 if 97 <= c <= 122 else UPPER_ABOVE_127.get(c, c) for c in b)
 
 
 def padded_order(a, b):
