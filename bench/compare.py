@@ -44,8 +44,9 @@ KNOWN_LIMITS = {
         "the file has ten million lines of about 10 bytes, so the pass costs a call and a look-up in the "
         "channel's list of line ends per line (a few ns), while wc -l only counts line feeds with a vector "
         "scan",
-    "count_records, 32,767 lines":
-        "as for the next_record_line pass",
+    "count_records, 32,767 lines": "as for the next_record_line pass of the 100 MB file",
+    "next_record_line pass (a view of each line), 32,767 lines":
+        "as for the next_record_line pass of the 100 MB file",
     "search scan, length 6 and a letter, 32,767 records":
         "the search reads the master file twice, a count pass and then the scan, as the program always has",
     "whole CLEAN, 32,767 records":

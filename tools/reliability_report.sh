@@ -9,8 +9,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 readme=${1:-README.md}
-results=$(cat build/reliability-results/*.tsv build-sanitize/reliability-results/*.tsv \
-              build-fuzz/fuzz/work/*/result.tsv 2>/dev/null | sort -t $'\t' -k2,2 || true)
+# Each result line, with the build it ran in as a last field.
+labelled() {  # labelled LABEL FILES...
+    local label=$1 file
+    shift
+    for file in "$@"; do [ -f "$file" ] && sed "s/\$/\t$label/" "$file"; done
+}
+results=$( { labelled "normal" build/reliability-results/*.tsv
+             labelled "sanitized" build-sanitize/reliability-results/*.tsv
+             labelled "fuzzing" build-fuzz/fuzz/work/*/result.tsv; } | sort -t $'\t' -k2,2 -k7,7 || true)
 [ -n "$results" ] || { echo "no results: run make test (and make test-sanitize, make fuzz) first" >&2; exit 1; }
 grep -q '<!-- reliability:begin -->' "$readme" || { echo "$readme has no reliability markers" >&2; exit 1; }
 
@@ -25,10 +32,10 @@ table=$(
     echo "written by \`tools/reliability_report.sh\` from the result lines the tests leave"
     echo "behind (latest run); it is never edited by hand."
     echo
-    echo "| Promise | Proved by | Result | Runs | Faults injected | Files checked |"
-    echo "|---|---|---|---:|---:|---:|"
-    printf '%s\n' "$results" | while IFS=$'\t' read -r promise test runs faults files result; do
-        printf '| %s | `%s` | %s | %s | %s | %s |\n' "$promise" "$test" "$result" "$runs" "$faults" "$files"
+    echo "| Promise | Proved by | Build | Result | Runs | Faults injected | Files checked |"
+    echo "|---|---|---|---|---:|---:|---:|"
+    printf '%s\n' "$results" | while IFS=$'\t' read -r promise test runs faults files result build; do
+        printf '| %s | `%s` | %s | %s | %s | %s | %s |\n' "$promise" "$test" "$build" "$result" "$runs" "$faults" "$files"
     done
     echo "<!-- reliability:end -->"
 )

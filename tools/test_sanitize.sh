@@ -13,9 +13,12 @@ export UBSAN_OPTIONS="log_path=$logs/ubsan:print_stacktrace=1"
 make test BUILD=$build CMAKE_FLAGS="-DCORVAMEL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug" JOBS="${JOBS:-$(nproc)}" 2>&1 |
     tee "$build/test.log"
 status=${PIPESTATUS[0]}
-reports=$(find "$logs" -type f | wc -l)
+# A report says ERROR or "runtime error". A leak check started under ptrace
+# (a test running the program under strace) only says it cannot run, and a
+# process killed on purpose may leave an empty log: neither is a finding.
+reports=$(grep -l -E 'ERROR:|runtime error' "$logs"/* 2>/dev/null | wc -l)
 if [ "$reports" -gt 0 ]; then
-    echo "Sanitizer reports:"; tail -n +1 "$logs"/*
+    echo "Sanitizer reports:"; grep -l -E 'ERROR:|runtime error' "$logs"/* | xargs tail -n +1
     status=1
 fi
 tests=$(sed -n 's/.*tests passed, [0-9]* tests failed out of \([0-9]*\).*/\1/p' "$build/test.log" | tail -n 1)

@@ -1,5 +1,6 @@
 #include "maintenance/sort_master_file.hpp"
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -36,6 +37,11 @@ SortTable load_sort_table(Files& files, std::int16_t lines) {
     return table;
 }
 
+// The sort is timed in whole hundredths of a second, the resolution of the
+// clock of the day, but on the monotonic clock, so that midnight or a clock
+// that is set cannot come in between.
+long long hundredths(double seconds) { return std::llround(seconds * 100.0); }
+
 }  // namespace
 
 void sort_master_file(Console& console, Files& files) {
@@ -51,7 +57,7 @@ void sort_master_file(Console& console, Files& files) {
     console.move_to(21, 2);
     console.write_text("Sorting ");
     console.show_progress();
-    const double start = console.monotonic_seconds();
+    const long long start = hundredths(console.monotonic_seconds());
     gap_sort(table, [&](int gap) {
         console.move_to(21, 2);
         console.write_text("Sorting Gap: ");
@@ -59,19 +65,21 @@ void sort_master_file(Console& console, Files& files) {
         console.line_end();
         console.show_progress();
     });
-    const double end = console.monotonic_seconds();
+    const long long end = hundredths(console.monotonic_seconds());
 
     console.move_to(22, 2);
     console.write_line("Sort Complete");
 
-    // The work file is emptied before it is written, and replaces the
+    // The work file is emptied before it is written, and closed before the
+    // time is shown, so that a full disk stops the run here; it replaces the
     // master file only once it is complete, in one rename.
     files.open_work_file(1, work_file);
     for (std::size_t slot = 0; slot < table.size(); ++slot) files.append_line(1, table.record(slot));
+    files.close_all_files();
 
     console.move_to(23, 2);
     console.write_text("Elapsed Sort Time: ");
-    console.write_line(elapsed_time_text(static_cast<float>(end - start)));
+    console.write_line(elapsed_time_text(static_cast<float>(end - start) / 100.0f));
     console.move_to(24, 2);
     console.write_line("Renaming Files...");
     console.show_progress();

@@ -1,35 +1,24 @@
 // Start-up, the main menu and the exit confirmation, as the user sees them.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "app/run_program.hpp"
 #include "console/scripted_backend.hpp"
-#include "console/screen_text.hpp"
+#include "support/screen_lines.hpp"
+#include "support/test_folder.hpp"
 
 namespace corvamel {
 namespace {
 
-std::vector<std::string> lines_of(const std::string& screen) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = screen.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(screen.substr(start, end - start));
-    return lines;
-}
+using testing::lines_of;
 
 struct MainMenuTest : ::testing::Test {
     ScriptedBackend backend;
-    std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                   ("corvamel-menu-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    void SetUp() override { std::filesystem::create_directories(folder); }
-    void TearDown() override { std::filesystem::remove_all(folder); }
+    testing::TempFolder folder;
 
     int run() { return run_on(backend); }
     int run_on(ScriptedBackend& on) {
         RunSettings settings;
-        settings.folder = folder;
+        settings.folder = folder.path();
         settings.report_to_stderr = false;
         return run_program(on, settings);
     }

@@ -10,14 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -25,17 +21,15 @@
 #include "console/scripted_backend.hpp"
 #include "console/screen_text.hpp"
 #include "files/files.hpp"
+#include "support/fatal_message.hpp"
+#include "support/test_folder.hpp"
 
 namespace corvamel {
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path make_temporary_folder() {
-    std::string pattern = (fs::temp_directory_path() / "corvamel-commands-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    return pattern;
-}
+constexpr fs::perms private_file = fs::perms::owner_read | fs::perms::owner_write;
 
 class CommandInterpreterTest : public ::testing::Test {
 protected:
@@ -44,45 +38,15 @@ protected:
         console_.set_colours(7, 1);
         console_.clear_screen();
     }
-    void TearDown() override { fs::remove_all(folder_); }
-
-    void write_file(const std::string& name, const std::string& bytes, fs::perms mode = fs::perms::owner_read |
-                                                                                         fs::perms::owner_write) {
-        std::ofstream(folder_ / name, std::ios::binary) << bytes;
-        fs::permissions(folder_ / name, mode);
-    }
-    std::string contents(const std::string& name) const {
-        std::ifstream in(folder_ / name, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
-    unsigned mode_of(const std::string& name) const {
-        struct stat info {};
-        if (stat((folder_ / name).c_str(), &info) != 0) return 0;
-        return info.st_mode & 0777;
-    }
-    // The names in the folder, sorted, to see that nothing else was left behind.
-    std::string listing() const {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder_)) names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        std::string text;
-        for (const std::string& name : names) text += name + " ";
-        return text;
-    }
     std::string row(int r) const { return screen_row_text(console_.screen(), r); }
     std::string fatal_message(std::string_view command) {
-        try {
-            commands_.run_command(command);
-        } catch (const FatalError& error) {
-            return error.what();
-        }
-        return "";
+        return testing::fatal_message([&] { commands_.run_command(command); });
     }
 
-    fs::path folder_ = make_temporary_folder();
+    testing::TempFolder folder_;
     ScriptedBackend backend_;
     Console console_{backend_};
-    Files files_{folder_};
+    Files files_{folder_.path()};
     CommandInterpreter commands_{console_, files_};
 };
 
@@ -98,35 +62,35 @@ TEST_F(CommandInterpreterTest, CommandTextsUpTo124CharactersRun) {
 }
 
 TEST_F(CommandInterpreterTest, CopyWordInAnyCaseFindsNamesInAnyCase) {
-    write_file("PASSMAST.ARC", "ALPHA\r\nBETA\r\n");
-    write_file("passmast.BAK", "old\r\n", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    folder_.put("PASSMAST.ARC", "ALPHA\r\nBETA\r\n", private_file);
+    folder_.put("passmast.BAK", "old\r\n", private_file | fs::perms::group_read);
     const std::string commands[] = {"copy Passmast.arc Passmast.Bak", "COPY passmast.arc PASSMAST.bak",
                                     "  Copy   PassMast.Arc   passmast.bak"};
     for (const std::string& command : commands) {
         SCOPED_TRACE(command);
-        write_file("PASSMAST.ARC", "ALPHA\r\nBETA\r\n" + command + "\r\n");
+        folder_.put("PASSMAST.ARC", "ALPHA\r\nBETA\r\n" + command + "\r\n", private_file);
         console_.clear_screen();
         EXPECT_TRUE(commands_.run_command(command));
         EXPECT_EQ(row(1), "        1 file(s) copied.");
         EXPECT_EQ(console_.screen().cursor_row, 2);
         // The target keeps the name and the mode it had; no other file appears.
-        EXPECT_EQ(contents("passmast.BAK"), "ALPHA\r\nBETA\r\n" + command + "\r\n");
-        EXPECT_EQ(mode_of("passmast.BAK"), 0640u);
-        EXPECT_EQ(listing(), "PASSMAST.ARC passmast.BAK ");
+        EXPECT_EQ(folder_.get("passmast.BAK"), "ALPHA\r\nBETA\r\n" + command + "\r\n");
+        EXPECT_EQ(folder_.mode_of("passmast.BAK"), 0640u);
+        EXPECT_EQ(folder_.listing(), "PASSMAST.ARC passmast.BAK ");
     }
 }
 
 TEST_F(CommandInterpreterTest, ACopyMadeAnewIsPrivateAndNamedAsTheFileLayerNamesIt) {
-    write_file("passmast.arc", std::string("\x1A\x00\xFF bytes kept", 14));
+    folder_.put("passmast.arc", std::string("\x1A\x00\xFF bytes kept", 14), private_file);
     EXPECT_TRUE(commands_.run_command("Copy Passmast.arc Passmast.Bak"));
-    EXPECT_EQ(listing(), "Passmast.bak passmast.arc ");
-    EXPECT_EQ(contents("Passmast.bak"), std::string("\x1A\x00\xFF bytes kept", 14));
-    EXPECT_EQ(mode_of("Passmast.bak"), 0600u);
+    EXPECT_EQ(folder_.listing(), "Passmast.bak passmast.arc ");
+    EXPECT_EQ(folder_.get("Passmast.bak"), std::string("\x1A\x00\xFF bytes kept", 14));
+    EXPECT_EQ(folder_.mode_of("Passmast.bak"), 0600u);
 }
 
 TEST_F(CommandInterpreterTest, CopyFailures) {
-    write_file("PassMast.arc", "DATA\r\n");
-    write_file("Passmast.Old", "OLDER\r\n", fs::perms::owner_read);
+    folder_.put("PassMast.arc", "DATA\r\n", private_file);
+    folder_.put("Passmast.Old", "OLDER\r\n", fs::perms::owner_read);
     struct Case {
         std::string command;
         std::vector<std::string> rows;
@@ -145,22 +109,22 @@ TEST_F(CommandInterpreterTest, CopyFailures) {
         EXPECT_FALSE(commands_.run_command(c.command));
         for (std::size_t i = 0; i < c.rows.size(); ++i) EXPECT_EQ(row(static_cast<int>(i) + 1), c.rows[i]);
         EXPECT_EQ(row(static_cast<int>(c.rows.size()) + 1), "");
-        EXPECT_EQ(listing(), "PassMast.arc Passmast.Old ");
-        EXPECT_EQ(contents("Passmast.Old"), "OLDER\r\n");
-        EXPECT_EQ(contents("PassMast.arc"), "DATA\r\n");
+        EXPECT_EQ(folder_.listing(), "PassMast.arc Passmast.Old ");
+        EXPECT_EQ(folder_.get("Passmast.Old"), "OLDER\r\n");
+        EXPECT_EQ(folder_.get("PassMast.arc"), "DATA\r\n");
     }
 }
 
 TEST_F(CommandInterpreterTest, ACopyKilledMidwayLeavesTheTargetWhole) {
     // The source is a pipe, so the copy is caught while it is being written.
-    write_file("Passmast.bak", "PREVIOUS GENERATION\r\n");
+    folder_.put("Passmast.bak", "PREVIOUS GENERATION\r\n", private_file);
     ASSERT_EQ(mkfifo((folder_ / "feed").c_str(), 0600), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         ScriptedBackend backend;
         Console console(backend);
-        Files files(folder_);
+        Files files(folder_.path());
         CommandInterpreter commands(console, files);
         commands.run_command("copy feed Passmast.bak");
         _exit(0);
@@ -172,7 +136,7 @@ TEST_F(CommandInterpreterTest, ACopyKilledMidwayLeavesTheTargetWhole) {
     // Wait until part of the copy has reached the disk, then kill the copier.
     for (int i = 0; i < 500; ++i) {
         bool writing = false;
-        for (const auto& entry : fs::directory_iterator(folder_))
+        for (const auto& entry : fs::directory_iterator(folder_.path()))
             if (entry.path().filename().string().starts_with(".Passmast.bak") && entry.file_size() > 0)
                 writing = true;
         if (writing) break;
@@ -183,7 +147,7 @@ TEST_F(CommandInterpreterTest, ACopyKilledMidwayLeavesTheTargetWhole) {
     waitpid(child, &status, 0);
     close(feed);
     EXPECT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(contents("Passmast.bak"), "PREVIOUS GENERATION\r\n");
+    EXPECT_EQ(folder_.get("Passmast.bak"), "PREVIOUS GENERATION\r\n");
 }
 
 TEST_F(CommandInterpreterTest, OtherCommandsRunInTheShellWithTheirOutputOnTheScreen) {
@@ -207,14 +171,14 @@ TEST_F(CommandInterpreterTest, OtherCommandsRunInTheShellWithTheirOutputOnTheScr
 TEST_F(CommandInterpreterTest, AccentedLettersReachTheShellAndTheFolderInUtf8) {
     // Code 130 is the e with an acute accent that the keyboard types.
     const std::string cafe = "caf\x82";
-    const std::string folder = folder_.string();  // ASCII, the same in both spellings
+    const std::string folder = folder_.path().string();  // ASCII, the same in both spellings
     EXPECT_TRUE(commands_.run_command("echo " + cafe + "; echo x > '" + folder + "/" + cafe + ".txt'"));
     EXPECT_EQ(row(1), "café");
-    EXPECT_EQ(contents("café.txt"), "x\n");
+    EXPECT_EQ(folder_.get("café.txt"), "x\n");
 
     console_.clear_screen();
     EXPECT_TRUE(commands_.run_command("copy " + cafe + ".txt Copy.txt"));
-    EXPECT_EQ(contents("Copy.txt"), "x\n");
+    EXPECT_EQ(folder_.get("Copy.txt"), "x\n");
     EXPECT_FALSE(commands_.run_command("copy " + cafe + ".doc Copy.txt"));
     EXPECT_EQ(row(1), "        1 file(s) copied.");
     EXPECT_EQ(row(2), "File not found - café.doc");
@@ -222,26 +186,26 @@ TEST_F(CommandInterpreterTest, AccentedLettersReachTheShellAndTheFolderInUtf8) {
 
 TEST_F(CommandInterpreterTest, ComspecNamesTheInterpreter) {
     const std::string script = (folder_ / "interpreter").string();
-    write_file("interpreter", "#!/bin/sh\necho \"args:$#:$*\"\n", fs::perms::owner_all);
+    folder_.put("interpreter", "#!/bin/sh\necho \"args:$#:$*\"\n", fs::perms::owner_all);
     setenv("COMSPEC", script.c_str(), 1);
     EXPECT_TRUE(commands_.run_command("dir /w"));
     EXPECT_EQ(row(1), "args:2:-c dir /w");
     EXPECT_TRUE(commands_.run_command(""));  // interactive: no arguments at all
     EXPECT_EQ(row(2), "args:0:");
     // The built-in copy does not depend on the interpreter.
-    write_file("PassMast.arc", "X\r\n");
+    folder_.put("PassMast.arc", "X\r\n", private_file);
     EXPECT_TRUE(commands_.run_command("copy PassMast.arc Passmast.bak"));
     EXPECT_EQ(row(3), "        1 file(s) copied.");
 
     setenv("COMSPEC", (folder_ / "missing-interpreter").c_str(), 1);
     EXPECT_EQ(fatal_message("dir"), "Illegal function call");
     EXPECT_EQ(fatal_message(""), "Illegal function call");
-    setenv("COMSPEC", folder_.c_str(), 1);  // a folder cannot be run either
+    setenv("COMSPEC", folder_.path().c_str(), 1);  // a folder cannot be run either
     EXPECT_EQ(fatal_message("dir"), "Illegal function call");
 }
 
 TEST_F(CommandInterpreterTest, InteractiveUseWithoutComspecStartsTheUsersShell) {
-    write_file("myshell", "#!/bin/sh\necho \"my shell $#\"\n", fs::perms::owner_all);
+    folder_.put("myshell", "#!/bin/sh\necho \"my shell $#\"\n", fs::perms::owner_all);
     const char* saved = std::getenv("SHELL");
     const std::string saved_shell = saved ? saved : "";
     setenv("SHELL", (folder_ / "myshell").c_str(), 1);

@@ -12,7 +12,8 @@
 #include <string>
 #include <thread>
 
-#include "console/fatal.hpp"
+#include "support/fatal_message.hpp"
+#include "support/test_folder.hpp"
 
 namespace corvamel {
 namespace {
@@ -21,32 +22,13 @@ namespace fs = std::filesystem;
 
 class PrinterTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "corvamel-printer-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-
     std::string path(const std::string& name) const { return (folder_ / name).string(); }
-    std::string contents(const std::string& name) const {
-        std::ifstream in(folder_ / name, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
+    std::string contents(const std::string& name) const { return folder_.get(name); }
 
-    fs::path folder_;
+    testing::TempFolder folder_;
 };
 
-// Runs `action` and returns the message of the fatal stop it makes, or "" when it makes none.
-template <typename Action>
-std::string fatal_message(Action action) {
-    try {
-        action();
-    } catch (const FatalError& error) {
-        return error.what();
-    }
-    return "";
-}
+using testing::fatal_message;
 
 TEST_F(PrinterTest, TabToFollowsTheTabRulesOnThePrinterColumn) {
     struct Case {
@@ -180,7 +162,7 @@ TEST_F(PrinterTest, Faults) {
         {"spooler that cannot be run", "|" + path("not-executable"), big, "Device timeout"},
         {"spooler ends without reading", "|exec true", big, "Device I/O error"},
         {"folder that does not exist", path("missing/lpt"), "short", "Device timeout"},
-        {"a folder as the device", folder_.string(), "short", "Device timeout"},
+        {"a folder as the device", folder_.path().string(), "short", "Device timeout"},
         {"device that refuses writes", "/dev/full", "short", "Device I/O error"},
         {"named pipe that nobody reads", path("fifo"), "short", "Device timeout"},
     };

@@ -3,26 +3,7 @@
 # screens on standard output (25 lines each, then a line holding a form
 # feed), exit codes, and the decoding of what a script may send.
 set -u
-[ -x "${CORVAMEL:-}" ] || { echo "CORVAMEL not set"; exit 77; }
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-
-fail() { echo "FAIL: $*"; exit 1; }
-
-# run KEYS: runs the program on the keys; sets rc, leaves screens.txt and errors.txt.
-run() {
-    printf "$1" > keys
-    timeout 20 "$CORVAMEL" < keys > screens.txt 2> errors.txt
-    rc=$?
-}
-
-# screen N: the Nth screen of the transcript (1-based), without its form feed line.
-screen() {
-    awk -v n="$1" 'BEGIN { RS = "\f\n"; ORS = "" } NR == n { print }' screens.txt
-}
-screen_count() { grep -c $'^\f$' screens.txt; }
+source "$(dirname "$0")/../support/stream.sh"
 
 # Every screen is 25 lines and every form feed stands on a line of its own.
 check_shape() {
@@ -36,9 +17,9 @@ check_shape() {
 
 # ---- start-up to exit: the picture, the menu with its key line, the question
 start=$(date +%s%N)
-run ' 7\ry'
+run_keys ' 7\ry'
 elapsed_ms=$(( ($(date +%s%N) - start) / 1000000 ))
-[ "$rc" -eq 0 ] || { cat errors.txt; fail "exit code $rc after 7 and y"; }
+expect_rc 0 "7 and y"
 [ ! -s errors.txt ] || fail "wrote to standard error: $(cat errors.txt)"
 check_shape "start-up to exit"
 [ "$(screen_count)" -eq 4 ] || fail "want 4 screens (picture, menu, question, last), got $(screen_count)"
@@ -55,8 +36,8 @@ screen 3 | sed -n 12p | grep -qx '                           Are You Sure (Y/N) 
 [ -z "$(screen 4 | tr -d '\n')" ] || fail "the last screen should be blank"
 
 # ---- the end of the input at an answer stops the program
-run ' '
-[ "$rc" -eq 255 ] || fail "end of input: exit code $rc, want 255"
+run_keys ' '
+expect_rc 255 "end of input"
 grep -q '^Input past end of file in module CORVAMEL at address [0-9A-F]\{4\}:[0-9A-F]\{4\}$' screens.txt ||
     fail "end of input: no report on the last screen"
 grep -q 'Input past end of file in module CORVAMEL at address' errors.txt || fail "end of input: no report on standard error"
@@ -65,29 +46,28 @@ check_shape "end of input"
 
 # ---- decoding: Esc erases the answer (ESC followed by a plain byte), F1
 # without a text is ignored, CR LF is one Enter, UTF-8 is decoded
-run ' abc\0337\033OP\r\ny'
-[ "$rc" -eq 0 ] || fail "Esc then 7: exit code $rc (last screen: $(tail -27 screens.txt))"
+run_keys ' abc\0337\033OP\r\ny'
+expect_rc 0 "Esc then 7"
 grep -q 'Are You Sure' screens.txt || fail "Esc did not erase the answer"
 
-run ' x\r\n\r\n7\r\ny'
-[ "$rc" -eq 0 ] || fail "CR LF: exit code $rc"
+run_keys ' x\r\n\r\n7\r\ny'
+expect_rc 0 "CR LF"
 [ "$(grep -c 'Option Not Available' screens.txt)" -eq 2 ] || fail "CR LF should be one Enter: $(grep -c 'Option Not Available' screens.txt) messages for two empty answers"
 
 # an answer typed in UTF-8 shows its code page 437 glyphs
-run ' é½█\r7\ry'
-[ "$rc" -eq 0 ] || fail "UTF-8 answer: exit code $rc"
+run_keys ' é½█\r7\ry'
+expect_rc 0 "UTF-8 answer"
 grep -q 'Option (1-7) :? é½█$' screens.txt || fail "UTF-8 answer not echoed as typed"
 
 # an Esc at the very end of the input is Esc, then the end of the input
-run ' 7\r\033'
-[ "$rc" -eq 255 ] || fail "Esc at the end: exit code $rc"
+run_keys ' 7\r\033'
+expect_rc 255 "Esc at the end"
 [ "$(grep -c 'Are You Sure' screens.txt)" -ge 1 ] || fail "Esc at the end: no question"
 
 # any bytes at all: the program ends, with a report, never hangs or crashes
 # (without 5 and 6, which would lead to the printer and the command line)
 head -c 4000 /dev/urandom | tr -d '56' > keys
-COMSPEC=/bin/false CORVAMEL_PRINTER="$work/printer.out" timeout 20 "$CORVAMEL" < keys > screens.txt 2> errors.txt
-rc=$?
+run_keys_file COMSPEC=/bin/false CORVAMEL_PRINTER="$work/printer.out"
 [ "$rc" -eq 0 ] || [ "$rc" -eq 255 ] || fail "random input: exit code $rc"
 
 echo "stream mode: ok"

@@ -6,28 +6,11 @@
 # back exactly as it was (termios, normal screen, cursor) after the exit,
 # the break, SIGTERM and SIGHUP.
 set -u
-[ -x "${CORVAMEL:-}" ] || { echo "CORVAMEL not set"; exit 77; }
-command -v tmux > /dev/null || { echo "tmux missing"; exit 77; }
-
-work=$(mktemp -d)
-server="corvamel-terminal-test-$$"
-cleanup() {
-    tmux -L "$server" kill-server 2> /dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*"
-    [ -n "${pane:-}" ] && tmux -L "$server" capture-pane -p -t "$pane" 2> /dev/null | sed 's/^/  | /'
-    exit 1
-}
-t() { tmux -L "$server" "$@"; }
+source "$(dirname "$0")/../support/tmux.sh"
 
 # start NAME ROWS: a pane of 80 x ROWS whose shell notes the terminal
 # settings, runs the program and notes its exit code and the settings again.
 start() {
-    pane=$1
     mkdir -p "$work/$1"
     cat > "$work/$1/run.sh" << EOS
 cd "$work/$1" || exit 1
@@ -39,55 +22,38 @@ stty -g > after
 mv rc.tmp rc
 exec sleep 600
 EOS
-    t -f /dev/null new-session -d -x 80 -y "$2" -s "$1" "sh $work/$1/run.sh" || fail "tmux would not start"
+    tmux_start "$1" "sh $work/$1/run.sh" "$2" || fail "tmux would not start"
 }
 
-screen_text() { t capture-pane -p -t "$pane"; }
-row() { screen_text | sed -n "${1}p"; }
-show() { t display -p -t "$pane" "$1"; }
+show() { t display -p -t "$tmux_pane" "$1"; }
 
-# wait_for PATTERN: polls the pane until a line matches (grep -E), at most 10 s.
-wait_for() {
-    for _ in $(seq 200); do
-        screen_text | grep -Eq -- "$1" && return 0
-        sleep 0.05
-    done
-    fail "never showed: $1"
-}
-wait_gone() {
-    for _ in $(seq 200); do
-        screen_text | grep -Eq -- "$1" || return 0
-        sleep 0.05
-    done
-    fail "still shows: $1"
-}
 # wait_exit CODE: the program ended with CODE and gave the terminal back.
 wait_exit() {
     for _ in $(seq 200); do
-        [ -e "$work/$pane/rc" ] && break
+        [ -e "$work/$tmux_pane/rc" ] && break
         sleep 0.05
     done
-    [ -e "$work/$pane/rc" ] || fail "the program did not end"
+    [ -e "$work/$tmux_pane/rc" ] || fail "the program did not end"
     local rc
-    rc=$(cat "$work/$pane/rc")
-    [ "$rc" = "$1" ] || fail "exit code $rc, want $1 ($(cat "$work/$pane/errors.txt"))"
-    cmp -s "$work/$pane/before" "$work/$pane/after" ||
-        fail "terminal settings not restored: $(cat "$work/$pane/before") / $(cat "$work/$pane/after")"
+    rc=$(cat "$work/$tmux_pane/rc")
+    [ "$rc" = "$1" ] || fail "exit code $rc, want $1 ($(cat "$work/$tmux_pane/errors.txt"))"
+    cmp -s "$work/$tmux_pane/before" "$work/$tmux_pane/after" ||
+        fail "terminal settings not restored: $(cat "$work/$tmux_pane/before") / $(cat "$work/$tmux_pane/after")"
     [ "$(show '#{alternate_on}')" = 0 ] || fail "still on the alternate screen"
     [ "$(show '#{cursor_flag}')" = 1 ] || fail "cursor left hidden"
 }
-program_pid() { cat "$work/$pane/pid"; }
+program_pid() { cat "$work/$tmux_pane/pid"; }
 
 key_line='1       2Backup 3Restor 4Sort←  5Clean← 6       7       8       9       10'
 menu_prompt='^                      Option \(1-7\) :\?'
 
 # ---- start-up, menu, Esc, exit ------------------------------------------------
 start main 25
-wait_for '^                                                         \* \*$'
+wait_for -E '^                                                         \* \*$'
 [ "$(show '#{alternate_on} #{cursor_flag}')" = "1 0" ] || fail "picture: want the alternate screen, cursor hidden"
 [ "$(row 19)" = "         _____________________________/_________________________\\_" ] || fail "picture row 19"
 t send-keys -t main q  # ends the picture; the key is not an answer
-wait_for "$menu_prompt"
+wait_for -E "$menu_prompt"
 [ "$(row 1)" = '                            ** Corvamel 1.0 **' ] || fail "menu title"
 [ "$(row 25)" = "$key_line" ] || fail "key line: '$(row 25)'"
 [ "$(show '#{cursor_flag} #{cursor_x} #{cursor_y}')" = "1 38 15" ] || fail "answer cursor: $(show '#{cursor_flag} #{cursor_x} #{cursor_y}')"
@@ -96,11 +62,11 @@ t capture-pane -p -e -t main | sed -n 1p | grep -q '44m' || fail "menu is not on
 t capture-pane -p -e -t main | sed -n 25p | grep -q '30m.*47mBackup' || fail "labels are not black on light grey"
 
 t send-keys -t main abc
-wait_for "$menu_prompt abc\$"
+wait_for -E "$menu_prompt abc\$"
 t send-keys -t main Escape  # alone: the decoder must settle it by its timeout
-wait_gone "$menu_prompt abc\$"
+wait_gone -E "$menu_prompt abc\$"
 t send-keys -t main 7 Enter
-wait_for '^                           Are You Sure \(Y/N\) :$'
+wait_for -E '^                           Are You Sure \(Y/N\) :$'
 [ "$(show '#{cursor_flag}')" = 0 ] || fail "cursor shown at a single-key question"
 t send-keys -t main y
 wait_exit 0
@@ -109,10 +75,10 @@ wait_exit 0
 # ---- Ctrl+C at an answer ----------------------------------------------------
 start break 25
 t send-keys -t break q
-wait_for "$menu_prompt"
+wait_for -E "$menu_prompt"
 t send-keys -t break ab C-c
-wait_for "$menu_prompt ab\\*Break\\*\$"
-wait_for '^Press any key to return to system$'
+wait_for -E "$menu_prompt ab\\*Break\\*\$"
+wait_for -E '^Press any key to return to system$'
 sleep 0.5  # keys within the report's short delay are flushed, as they should be
 t send-keys -t break z
 wait_exit 0
@@ -121,8 +87,8 @@ wait_exit 0
 # SIGINT from kill and a crash give the terminal back from the handler ----------
 for signal in TERM HUP QUIT INT SEGV; do
     start "signal-$signal" 25
-    t send-keys -t "$pane" q
-    wait_for "$menu_prompt"
+    t send-keys -t "$tmux_pane" q
+    wait_for -E "$menu_prompt"
     kill "-$signal" "$(program_pid)"
     wait_exit $((128 + $(kill -l "$signal")))
 done
@@ -130,52 +96,52 @@ done
 # ---- the terminal goes away: the program ends at once, it does not spin ------
 start hangup 25
 t send-keys -t hangup q
-wait_for "$menu_prompt"
+wait_for -E "$menu_prompt"
 pid=$(program_pid)
 t kill-session -t hangup
 for _ in $(seq 100); do kill -0 "$pid" 2> /dev/null || break; sleep 0.05; done
 ! kill -0 "$pid" 2> /dev/null || fail "the program outlived its terminal"
-pane=
+tmux_pane=
 
 # ---- stopped and continued: the terminal is given back meanwhile ---------------
 start suspend 25
 t send-keys -t suspend q
-wait_for "$menu_prompt"
+wait_for -E "$menu_prompt"
 pid=$(program_pid)
 kill -TSTP "$pid"
 for _ in $(seq 100); do [ "$(show '#{alternate_on}')" = 0 ] && break; sleep 0.05; done
 [ "$(show '#{alternate_on} #{cursor_flag}')" = "0 1" ] || fail "a stopped program keeps the terminal"
 kill -CONT "$pid"
-wait_for "$menu_prompt"
+wait_for -E "$menu_prompt"
 [ "$(show '#{alternate_on}')" = 1 ] || fail "not back on the alternate screen after SIGCONT"
 [ "$(row 25)" = "$key_line" ] || fail "not repainted after SIGCONT"
 t send-keys -t suspend 7 Enter
-wait_for 'Are You Sure'
+wait_for -E 'Are You Sure'
 t send-keys -t suspend y
 wait_exit 0
 
 # ---- a window too small, then enlarged: keys typed meanwhile stay queued --------
 start small 25
 t send-keys -t small q
-wait_for "$menu_prompt"
+wait_for -E "$menu_prompt"
 t resize-window -t small -x 60 -y 20
-wait_for 'Please make the window at least 80 x 25'
+wait_for -E 'Please make the window at least 80 x 25'
 t send-keys -t small 7 Enter
 sleep 0.2
-screen_text | grep -q 'Are You Sure' && fail "drew the program in a small window"
+pane | grep -q 'Are You Sure' && fail "drew the program in a small window"
 t resize-window -t small -x 80 -y 25
-wait_for 'Are You Sure \(Y/N\) :'
+wait_for -E 'Are You Sure \(Y/N\) :'
 t send-keys -t small y
 wait_exit 0
 
 # ---- exactly 24 rows: the program runs without the key line row ---------------
 start rows24 24
 t send-keys -t rows24 q
-wait_for "$menu_prompt"
+wait_for -E "$menu_prompt"
 [ "$(row 1)" = '                            ** Corvamel 1.0 **' ] || fail "24 rows: menu title"
 [ -z "$(row 24)" ] || fail "24 rows: last row should be the menu's blank row 24"
 t send-keys -t rows24 7 Enter
-wait_for 'Are You Sure'
+wait_for -E 'Are You Sure'
 t send-keys -t rows24 y
 wait_exit 0
 

@@ -4,14 +4,8 @@
 # stop (exit code 255, not killed by SIGXFSZ), and the personal file is left
 # byte for byte as it was.
 set -u
-[ -x "${CORVAMEL:-}" ] || { echo "CORVAMEL not set"; exit 77; }
+source "$(dirname "$0")/../support/stream.sh"
 command -v prlimit >/dev/null 2>&1 || { echo "prlimit is missing"; exit 77; }
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-
-fail() { echo "FAIL: $*"; exit 1; }
 
 printf 'TIGER7\r\nLONGPASSWORD\r\n' > PassMast.arc
 # 256 records of 16 bytes: 4,096 bytes, the limit below.

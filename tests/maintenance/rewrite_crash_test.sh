@@ -8,7 +8,12 @@
 set -euo pipefail
 : "${CORVAMEL:?CORVAMEL must name the binary}"
 command -v strace >/dev/null 2>&1 || { echo "strace is missing"; exit 77; }
+# Under the sanitizers strace would stop the runtime's own calls, and the
+# order of the rewrite's calls is the same as in the plain build.
+[ "${CORVAMEL_SANITIZED:-0}" = 1 ] && { echo "not under the sanitizers"; exit 77; }
 strace -f -qq -o /dev/null true >/dev/null 2>&1 || { echo "strace cannot trace here"; exit 77; }
+# A sanitized build cannot check for leaks under ptrace: every traced run would fail at its end.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -135,7 +140,15 @@ for command in sort clean; do
         [ $((runs % 10)) -eq 0 ] && check_finishes "$folder" $command "$command after a kill at ${delay_us}us"
     done
     echo "$command: $runs kills over a run of ${run_us}us: $old_kept left the old file, $new_made the new one"
+    total_runs=$((${total_runs:-0} + stops + runs))
 done
+
+# A result line for the README's reliability table (tools/reliability_report.sh).
+results=$(dirname "$CORVAMEL")/reliability-results
+mkdir -p "$results"
+[ $failures -eq 0 ] && result=pass || result=FAIL
+printf '%s\t%s\t%s\t%s\t%s\t%s\n' "SORT and CLEAN killed at any system call or moment leave the master file old or new" \
+    maintenance/rewrite_crash_test "$total_runs" "$total_runs" "$total_runs" "$result" > "$results/rewrite_crash_test.tsv"
 
 [ $failures -eq 0 ] || { echo "$failures failures"; exit 1; }
 echo "all passed"

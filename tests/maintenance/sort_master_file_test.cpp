@@ -2,6 +2,7 @@
 // of the run with the elapsed time, and the rewrite of the master file.
 #include "maintenance/sort_master_file.hpp"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -78,6 +79,10 @@ TEST_F(SortMasterFile, ElapsedTimeInSecondsUpToAMinuteThenInMinutesAndSeconds) {
     const Case cases[] = {
         {0.0, " Elapsed Sort Time:  0 Seconds"},
         {0.25, " Elapsed Sort Time:  .25 Seconds"},
+        // The clock is read in hundredths of a second.
+        {0.004, " Elapsed Sort Time:  0 Seconds"},
+        {0.123, " Elapsed Sort Time:  .12 Seconds"},
+        {59.996, " Elapsed Sort Time:  60 Seconds"},
         {60.0, " Elapsed Sort Time:  60 Seconds"},
         {60.5, " Elapsed Sort Time:  1 Minutes,  .5 Seconds"},
         {119.6, " Elapsed Sort Time:  1 Minutes,  59.6 Seconds"},
@@ -118,6 +123,34 @@ TEST_F(SortMasterFile, ReadOnlyMasterFileStopsAndStaysAsItWas) {
     EXPECT_EQ(fatal_message([&] { sort(); }), "Path/File access error");
     EXPECT_EQ(folder.get("PassMast.arc"), "b\r\na\r\n");
     EXPECT_EQ(folder.mode_of("PassMast.arc"), 0444u);
+}
+
+// Past a file size limit a write fails as on a full disk (Files ignores SIGXFSZ).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &saved_); }
+
+private:
+    rlimit saved_;
+};
+
+TEST_F(SortMasterFile, FullDiskStopsWhenTheWorkFileIsClosedBeforeTheTimeIsShown) {
+    folder.put("PassMast.arc", "pear\r\nfig\r\n");
+    {
+        FileSizeLimit limit(5);
+        EXPECT_EQ(fatal_message([&] { sort(); }), "Disk full");
+    }
+    const std::string screen = screen_text(console.screen());
+    EXPECT_EQ(row_of(screen, 22), " Sort Complete");
+    EXPECT_EQ(row_of(screen, 23), "") << "no elapsed time after a failed write";
+    EXPECT_EQ(row_of(screen, 24), "");
+    EXPECT_EQ(folder.get("PassMast.arc"), "pear\r\nfig\r\n");
 }
 
 TEST_F(SortMasterFile, MissingOrOverlongMasterFileStopsBeforeAnythingIsDrawn) {

@@ -18,7 +18,7 @@ class AddPasswords : public PasswordScreens {
 protected:
     void run(const std::string& keys) {
         backend.type(keys);
-        add_passwords(console, files());
+        add_passwords(console, files);
     }
 };
 

@@ -5,29 +5,21 @@
 # results as the user saw it; then list the file and save a random
 # suggestion.
 set -u
-[ -x "${CORVAMEL:-}" ] || { echo "CORVAMEL not set"; exit 77; }
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-
-fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "$0")/../support/stream.sh"
 
 printf 'ALPHA\r\n' > PassMast.arc
 
 # A blank to end the start-up picture; menu 4, two passwords confirmed with
 # y, END; menu 1, no length, letter k, y, L, the selection typed at the end
 # of the list; exit and yes.
-printf ' 4\rKestrel9\ryOsprey42\ryEND\r1\r\rk\rylKESTREL9\r7\ry' > keys
-"$CORVAMEL" < keys > screens.txt 2> errors.txt
-rc=$?
-[ "$rc" -eq 0 ] || { cat errors.txt; tail -30 screens.txt; fail "exit code $rc"; }
+run_keys ' 4\rKestrel9\ryOsprey42\ryEND\r1\r\rk\rylKESTREL9\r7\ry'
+expect_rc 0
 
 printf 'ALPHA\r\nKESTREL9\r\nOSPREY42\r\n' > expected.arc
 cmp expected.arc PassMast.arc || fail "master file differs"
 printf '"KESTREL9"\r\n' > expected.dat
 cmp expected.dat Selected.dat || fail "Selected.dat differs"
-[ "$(stat -c %a Selected.dat)" = 600 ] || fail "Selected.dat mode $(stat -c %a Selected.dat)"
+expect_private Selected.dat
 
 # The running reference number of the entry screen.
 for count in 1 2 3; do
@@ -37,7 +29,7 @@ grep -qx '                      1  Password(s) Match Your Criteria' screens.txt 
 
 # The whole page of results, as the transcript shows it at the prompt: the
 # screens are 25 rows, each followed by a line holding a form feed.
-awk -v RS='\f\n' '/Or Hit Enter for Main Menu/ { printf "%s", $0; exit }' screens.txt > page.txt
+screen_with 'Or Hit Enter for Main Menu' > page.txt
 rule="      $(printf '. %.0s' $(seq 31))"
 {
     printf '%26s** Search Results **%20s Page # 1\n' '' ''
@@ -55,10 +47,8 @@ grep -qx '                   KESTREL9 Has Been Selected' screens.txt || fail "no
 
 # Menu 3, the whole list and no selection; menu 2, at most 5 characters,
 # which only ALPHA meets, saved with the blanks of its slot.
-printf ' 3\ra\r2\r5\rs7\ry' > keys
-"$CORVAMEL" < keys > screens.txt 2> errors.txt
-rc=$?
-[ "$rc" -eq 0 ] || { cat errors.txt; tail -30 screens.txt; fail "second run: exit code $rc"; }
+run_keys ' 3\ra\r2\r5\rs7\ry'
+expect_rc 0 "second run"
 grep -qx '           ALPHA           KESTREL9         OSPREY42' screens.txt || fail "no listing row"
 grep -qx '                   No Password Has Been Selected' screens.txt || fail "no end of the listing"
 grep -qx '                     How About: ALPHA' screens.txt || fail "no offer"

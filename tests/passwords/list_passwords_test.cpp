@@ -7,12 +7,6 @@
 namespace corvamel::testing {
 namespace {
 
-std::string dotted_rule() {
-    std::string rule = "  ";
-    for (int i = 0; i < 31; ++i) rule += ". ";
-    return rule;
-}
-
 const std::string exit_text = "      Type \"END\" To Exit";
 std::string all_head_row(int page) {
     return row_of({{22, "** List All Records in File **"}, {67, " Page # " + std::to_string(page)}});
@@ -23,18 +17,13 @@ std::string records_row(const std::vector<std::string>& shown) {
     for (std::size_t i = 0; i < shown.size(); ++i) row = row_of({{1, row}, {columns[i], shown[i]}});
     return row;
 }
-std::string last_password_row(int last, int total) {
-    return row_at(23, "Last Password #  " + std::to_string(last) + "  Of  " + std::to_string(total));
-}
 const std::string choice_row = row_at(20, "List (A)ll, Start List at a Specific (L)etter");
-const std::string page_prompt_row = row_at(23, "Or Hit Enter for new Page : ?");
-const std::string end_prompt_row = row_at(20, "Or Hit Enter for Main Menu : ?");
 
 class ListPasswords : public PasswordScreens {
 protected:
     void run(const std::string& keys) {
         backend.type(keys);
-        list_passwords(console, files());
+        list_passwords(console, files);
     }
 };
 

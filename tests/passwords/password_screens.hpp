@@ -4,23 +4,17 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <initializer_list>
-#include <iterator>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "console/console.hpp"
-#include "console/scripted_backend.hpp"
 #include "console/text_rules.hpp"
-#include "files/files.hpp"
+#include "support/console_session.hpp"
+#include "support/screen_lines.hpp"
 
 namespace corvamel::testing {
 
@@ -54,49 +48,34 @@ inline std::string row_of(std::initializer_list<std::pair<int, std::string>> pla
 }
 inline std::string row_at(int column, const std::string& text) { return row_of({{column, text}}); }
 
+// The rows the listing and the search results share: the rule under the
+// head (on a later page of results it starts a column on and ends in one
+// more dot), the count, and the prompts at the end of a page.
+inline std::string dotted_rule(bool first_page = true) {
+    std::string rule = first_page ? "  " : "   ";
+    for (int i = 0; i < 31; ++i) rule += ". ";
+    return rule + (first_page ? "" : ".");
+}
+inline std::string last_password_row(int last, int total) {
+    return row_at(23, "Last Password #  " + std::to_string(last) + "  Of  " + std::to_string(total));
+}
+inline const std::string page_prompt_row = row_at(23, "Or Hit Enter for new Page : ?");
+inline const std::string end_prompt_row = row_at(20, "Or Hit Enter for Main Menu : ?");
+
 using Rows = std::vector<std::string>;  // rows 1-25 of one screen, [0] is row 1
 
-class PasswordScreens : public ::testing::Test {
+class PasswordScreens : public ::testing::Test, protected ConsoleSession {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-        for (char& c : name)
-            if (c == '/') c = '-';
-        folder_ = std::filesystem::temp_directory_path() / ("corvamel-" + name + "-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(folder_);
-        files_ = std::make_unique<Files>(folder_);
-        console.set_colours(7, 1);
-    }
-    void TearDown() override {
-        files_.reset();
-        std::filesystem::remove_all(folder_);
-    }
+    void SetUp() override { console.set_colours(7, 1); }
 
-    Files& files() { return *files_; }
-    const std::filesystem::path& folder() const { return folder_; }
-
-    void write_file(const std::string& name, const std::string& bytes) {
-        std::ofstream out(folder_ / name, std::ios::binary);
-        out << bytes;
-    }
-    void write_master_bytes(const std::string& bytes) { write_file("PassMast.arc", bytes); }
+    void write_master_bytes(const std::string& bytes) { folder.put("PassMast.arc", bytes); }
     void write_master(const std::vector<std::string>& lines) { write_master_bytes(records(lines)); }
-
-    std::string file_bytes(const std::string& name) const {
-        std::ifstream in(folder_ / name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    bool file_exists(const std::string& name) const { return std::filesystem::exists(folder_ / name); }
+    std::string file_bytes(const std::string& name) const { return folder.get(name); }
+    bool file_exists(const std::string& name) const { return folder.has(name); }
 
     std::size_t screen_count() const { return backend.screens().size(); }
     Rows screen(std::size_t index) const {
-        Rows rows;
-        const std::string& text = backend.screens().at(index);
-        std::size_t start = 0;
-        for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-            rows.push_back(text.substr(start, end - start));
+        Rows rows = lines_of(backend.screens().at(index));
         rows.resize(25);
         return rows;
     }
@@ -122,13 +101,6 @@ protected:
         for (const std::string& s : backend.screens()) all += s + "----\n";
         return all;
     }
-
-    ScriptedBackend backend;
-    Console console{backend};
-
-private:
-    std::filesystem::path folder_;
-    std::unique_ptr<Files> files_;
 };
 
 }  // namespace corvamel::testing

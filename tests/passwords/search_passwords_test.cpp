@@ -7,12 +7,6 @@
 namespace corvamel::testing {
 namespace {
 
-std::string dotted_rule(bool first_page) {
-    std::string rule = first_page ? "  " : "   ";
-    for (int i = 0; i < 31; ++i) rule += ". ";
-    return rule + (first_page ? "" : ".");
-}
-
 std::string head_row(int page) {
     return row_of({{27, "** Search Results **"}, {67, " Page # " + std::to_string(page)}});
 }
@@ -22,11 +16,6 @@ std::string results_row(int count) {
 std::string slots_row(const std::string& a, const std::string& b = "", const std::string& c = "") {
     return row_of({{14, a}, {34, b}, {52, c}});
 }
-std::string last_password_row(int last, int count) {
-    return row_at(23, "Last Password #  " + std::to_string(last) + "  Of  " + std::to_string(count));
-}
-const std::string page_prompt_row = row_at(23, "Or Hit Enter for new Page : ?");
-const std::string end_prompt_row = row_at(20, "Or Hit Enter for Main Menu : ?");
 const std::string nothing_found_row = row_at(22, "No Password(s) Found");
 
 class SearchPasswords : public PasswordScreens {
@@ -34,7 +23,7 @@ protected:
     // Length and letter answers, Y, then L to list.
     void search(const std::string& length, const std::string& letter, const std::string& then) {
         backend.type(length + "<enter>" + letter + "<enter>y" + then);
-        search_passwords(console, files());
+        search_passwords(console, files);
     }
 };
 
@@ -110,7 +99,7 @@ TEST_F(SearchPasswords, CriteriaThatMatchNothing) {
 TEST_F(SearchPasswords, NoCriteriaAsksAgain) {
     write_master(mixed_master);
     backend.type("0<enter><enter>y<enter><enter>y6<enter><enter>n");
-    search_passwords(console, files());
+    search_passwords(console, files);
 
     const std::size_t invalid = find_screen(12, row_at(22, "Invallid  Criteria"));
     const Rows shown = screen(invalid);
@@ -128,7 +117,7 @@ TEST_F(SearchPasswords, AnyKeyButYEndsWithNothingFound) {
     for (const char* key : {"n", "N", "x", "<enter>"}) {
         SCOPED_TRACE(key);
         backend.type(std::string("6<enter><enter>") + key);
-        search_passwords(console, files());
+        search_passwords(console, files);
         const Rows found = last_screen();
         EXPECT_EQ(found[9], "") << "no search was made";
         EXPECT_EQ(found[11], nothing_found_row);

@@ -25,7 +25,7 @@ class SuggestRandomPassword : public PasswordScreens {
 protected:
     void run(const std::string& keys) {
         backend.type(keys);
-        suggest_random_password(console, files(), random);
+        suggest_random_password(console, files, random);
     }
     RandomGenerator random;
 };

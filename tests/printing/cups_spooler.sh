@@ -8,6 +8,7 @@
 #   cups_wait_jobs N        wait until N jobs have been printed
 #   cups_pdf_of_job ID      the PDF that cups-pdf wrote for a job
 #   cups_stop               end the spooler, remove its printers and PDFs
+#   cups_for_test           all of these for a test, in its folder (tests/support/common.sh)
 
 cups_packages=(cups cups-client cups-bsd printer-driver-cups-pdf poppler-utils ghostscript)
 
@@ -219,4 +220,18 @@ cups_stop() {
     [ "$cups_out_existed" -eq 1 ] || rmdir "$cups_out" 2>/dev/null
     flock -u "$cups_lock_fd"
     return 0
+}
+
+# For a test in its private folder: the spooler in $work/spool, stopped at
+# the exit, and the program printing through lp to it alone (the user's own
+# lp settings and destinations must not steer the job).
+cups_for_test() {
+    cups_require
+    at_exit cups_stop
+    # The spooler's filters run as lp and must get through to its folders.
+    chmod 755 "$work"
+    mkdir "$work/spool"
+    cups_start "$work/spool" || fail "the spooler did not start"
+    export HOME="$work"
+    unset CORVAMEL_PRINTER LPDEST PRINTER
 }

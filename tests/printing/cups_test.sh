@@ -5,26 +5,16 @@
 # program sent, at its columns, one sheet per page: the single sheet, then
 # the list of 20 pairs on two pages.
 set -u
-[ -x "${CORVAMEL:-}" ] || { echo "CORVAMEL not set"; exit 77; }
-here=$(cd "$(dirname "$0")" && pwd)
+source "$(dirname "$0")/../support/stream.sh"
+source "$(dirname "$0")/cups_spooler.sh"
 data="$SOURCE_DIR/tests/data/reminders"
-source "$here/cups_spooler.sh"
-cups_require
-
-work=$(mktemp -d)
-trap 'cups_stop; rm -rf "$work"' EXIT
-cd "$work" || exit 1
 
 fail() {
     echo "FAIL: $*"
     [ -f "$work/spool/log/error_log" ] && grep -E '^[EW] ' "$work/spool/log/error_log" | tail -20
     exit 1
 }
-
-# The spooler's filters run as lp and must get through to its folders.
-chmod 755 "$work"
-mkdir spool
-cups_start "$work/spool" || fail "the spooler did not start"
+cups_for_test
 
 # What a page of the PDF holds as text, one page after another, each ended
 # by a form feed line. Texttopdf prints 10 characters an inch, so with a
@@ -52,16 +42,10 @@ cp "$data/all_pairs_20.dat" PerPass.dat
 chmod 600 PerPass.dat
 printf '"Tiger7"\r\n' > Selected.dat
 
-# The user's own lp settings and destinations must not steer the job.
-export HOME="$work"
-unset CORVAMEL_PRINTER LPDEST PRINTER
-
 # Start-up key; 5 and continue; option 2: correct, not added but associated
 # with "Home Mail", print; option 1; back to the main menu and exit.
-printf ' 5\rc2ynHome Mail\rp147\ry' > keys
-timeout 60 "$CORVAMEL" < keys > screens.txt 2> errors.txt
-rc=$?
-[ "$rc" -eq 0 ] || { cat errors.txt; tail -30 screens.txt; fail "exit code $rc"; }
+run_keys ' 5\rc2ynHome Mail\rp147\ry'
+expect_rc 0
 
 jobs=$(cups_wait_jobs 2) || fail "the spooler did not print both documents"
 [ "$(wc -l <<< "$jobs")" -eq 2 ] || fail "want 2 print jobs, got: $jobs"

@@ -8,22 +8,9 @@
 # only stopped (cupsdisable) is no fault: CUPS holds the job, and the sheet
 # comes out once the printer is started again.
 set -u
-[ -x "${CORVAMEL:-}" ] || { echo "CORVAMEL not set"; exit 77; }
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/cups_spooler.sh"
-cups_require
-
-work=$(mktemp -d)
-trap 'cups_stop; rm -rf "$work"' EXIT
-chmod 755 "$work"  # the spooler's filters run as lp
-cd "$work" || exit 1
-
-fail() { echo "FAIL: $*"; exit 1; }
-
-mkdir spool
-cups_start "$work/spool" || fail "the spooler did not start"
-export HOME="$work"
-unset CORVAMEL_PRINTER LPDEST PRINTER
+source "$(dirname "$0")/../support/stream.sh"
+source "$(dirname "$0")/cups_spooler.sh"
+cups_for_test
 mkdir empty-bin
 
 expected_pairs=$(printf '"old","Kept"\r\n"Tiger7","Bank"\r\n')
@@ -39,21 +26,8 @@ sheet_keys=(5 Enter c 2 y y Bank Enter y p)
 
 # ---- faults, on a terminal: the fatal stop waits for a key, so what the
 # program holds open at that moment can be looked at.
-command -v tmux > /dev/null || { echo "SKIP: no tmux"; exit 77; }
-sock=
+source "$(dirname "$0")/../support/tmux.sh"
 cases=0
-trap '[ -n "$sock" ] && tmux -S "$sock" kill-server 2> /dev/null; cups_stop; rm -rf "$work"' EXIT
-pane() { tmux -S "$sock" capture-pane -p -t corvamel 2> /dev/null; }
-keys() { tmux -S "$sock" send-keys -t corvamel "$@"; }
-wait_for() {  # TEXT: waits, at most 10 s, until the pane shows it
-    local tries
-    for tries in $(seq 100); do
-        pane | grep -qF -- "$1" && return 0
-        sleep 0.1
-    done
-    pane
-    fail "$case_name: waited in vain for \"$1\""
-}
 # The program's open descriptors ("number -> what") and child processes.
 open_files() {
     local fd
@@ -71,10 +45,11 @@ fault_case() {
     new_folder
     # A server of its own for each case: one just killed may still be going.
     cases=$((cases + 1))
-    sock="$work/tmux-$cases.sock"
-    tmux -S "$sock" new-session -d -s corvamel -x 80 -y 25 -c "$work/run" \
-        "sh -c 'echo \$\$ > pid; PATH=\"\$0\" exec \"\$1\"' '$2' '$CORVAMEL' 2> errors.txt; echo \$? > rc; sleep 30" ||
+    tmux_socket="$work/tmux-$cases.sock"
+    cd run || exit 1
+    tmux_start corvamel "sh -c 'echo \$\$ > pid; PATH=\"\$0\" exec \"\$1\"' '$2' '$CORVAMEL' 2> errors.txt; echo \$? > rc; sleep 30" ||
         fail "tmux did not start"
+    cd "$work" || exit 1
     keys Space  # ends the start-up picture; the menu's answer drops the blank
     wait_for "Option (1-7)"
     program=$(cat run/pid)
@@ -92,7 +67,7 @@ fault_case() {
         [ -s run/rc ] && break
         keys Space
     done
-    tmux -S "$sock" kill-server 2> /dev/null
+    t kill-server 2> /dev/null
     eval "$4"
 
     [ "$(cat run/rc 2> /dev/null)" = 255 ] || fail "$case_name: exit code $(cat run/rc 2> /dev/null), want 255"
@@ -121,9 +96,10 @@ fault_case "no default destination" "$PATH" 'lpadmin -x PDF' 'cups_add_pdf_print
 case_name="stopped printer"
 cupsdisable PDF
 new_folder
-(cd run && printf ' 5\rc2yyBank\ryp47\ry' | timeout 30 "$CORVAMEL" > screens.txt 2> errors.txt)
-rc=$?
-[ "$rc" -eq 0 ] || { tail -30 run/screens.txt; fail "$case_name: exit code $rc"; }
+cd run || exit 1
+run_keys ' 5\rc2yyBank\ryp47\ry'
+expect_rc 0 "$case_name"
+cd "$work" || exit 1
 [ "$(cat run/PerPass.dat)" = "$expected_pairs" ] || fail "$case_name: personal file: $(cat -A run/PerPass.dat)"
 held=$(cups_jobs not-completed)
 [ "$(wc -w <<< "$held")" -eq 1 ] || fail "$case_name: want one job held, got: $held"

@@ -11,6 +11,9 @@
 source "$SOURCE_DIR/tests/reliability/lib.sh"
 rel_begin "A writer killed at any system call leaves every file old or new, in order, and the next run works"
 command -v strace >/dev/null && strace -qq -o /dev/null true 2>/dev/null || skip "strace cannot trace here"
+# Under the sanitizers strace would stop the runtime's own calls, and the
+# order of the writers' calls is the same as in the plain build.
+[ "${CORVAMEL_SANITIZED:-0}" = 1 ] && skip "not under the sanitizers"
 export CORVAMEL_PRINTER=/dev/null
 
 calls=(write openat close fsync fdatasync rename renameat renameat2 unlink unlinkat ftruncate fchmod)

@@ -1,11 +1,11 @@
 #!/bin/bash
 # Full disks and failing writes under the real binary. Each writer (the
 # add's append, the selection, the personal file's append, the copies of
-# BACKUP and of the personal file's backup) meets: a small tmpfs filled so
-# that 0 bytes, half the bytes it needs, or all but the last byte fit (as
-# root); a file size limit (prlimit --fsize) at the same three points; and
-# ENOSPC or EIO injected at each of its write, fsync, close and rename calls
-# in turn (strace). A writer that fails stops with "Disk full" (or the
+# BACKUP and of the personal file's backup, the rewrites of SORT and CLEAN)
+# meets: a small tmpfs filled so that 0 bytes, half the bytes it needs, or
+# all but the last byte fit (as root); a file size limit (prlimit --fsize)
+# at the same three points; and ENOSPC or EIO injected at each of its write,
+# fsync, close and rename calls in turn (strace). A writer that fails stops with "Disk full" (or the
 # matching message of the file errors) and exit code 255, a copy reports
 # "Backup Failed" or "Proceedure Abortred", and every file is as it was.
 source "$SOURCE_DIR/tests/reliability/lib.sh"
@@ -23,8 +23,9 @@ setup() {
     printf 'BAK1\r\n' > "$1/Passmast.bak"
     chmod 0600 "$1"/*
 }
-# The data files only: the filler and the checks' own files are not the program's.
-files_of() { snapshot "$1" | grep -v '^filler'; }
+# The data files only: the filler is the test's, and a work file that a
+# failed rewrite leaves behind is emptied by the next one, never read.
+files_of() { snapshot "$1" | grep -v -e '^filler' -e '^Sorted.Tmp' -e '^Passmast.tmp'; }
 
 # step name | keys | bytes it adds to its file | what a failure shows | the files it changes, in order
 steps=(
@@ -33,6 +34,8 @@ steps=(
     "personal| 5\rc2yyBank\rye47\ry|16|fatal|PerPass.dat"
     "backup| BACKUP\r7\ry|0|Backup Failed|Passmast.Old Passmast.bak"
     "delete personal| 5\rc3y47\ry|0|Proceedure Abortred|perpass.bak PerPass.dat"
+    "sort| SORT\r7\ry|0|fatal|PassMast.arc"
+    "clean| CLEAN\rY\r7\ry|0|fatal|PassMast.arc"
 )
 
 # failed NAME SHOWS WHAT BEFORE [AFTER]: the run failed the way the step

@@ -1,6 +1,7 @@
 #!/bin/bash
 # The real binary on a terminal (tmux, 80x25). Signals: SIGTERM and SIGQUIT
-# at the main menu and while adding passwords end the run with 128 + the
+# at the main menu, while adding passwords and during the rewrite of SORT or
+# CLEAN (old or new master file, nothing else) end the run with 128 + the
 # signal and give the terminal back (stty settings as before, the alternate
 # screen left); a closed terminal (tmux kill-session: SIGHUP and then read
 # errors) ends it with 129 without spinning. Hostile keys: 2,000 random
@@ -86,6 +87,50 @@ for signal in TERM QUIT; do
         stop_session
     done
 done
+
+# ---- SIGTERM and SIGQUIT during a rewrite of a 30,000-line master file,
+# at a different moment each time: the master file is old or new, never
+# anything else, and the next sort gives the sorted file whatever was left.
+big=$REL_WORK/big && mkdir -p "$big"
+python3 -c "
+import random, sys
+r = random.Random(30)
+sys.stdout.buffer.write(b''.join(b' w%06d \r\n' % r.randrange(10**6) for _ in range(30000)))" > "$REL_WORK/big.old"
+python3 "$REL_LIB/records.py" sort "$REL_WORK/big.old" "$REL_WORK/big.sorted"
+python3 "$REL_LIB/records.py" clean "$REL_WORK/big.old" "$REL_WORK/big.cleaned"
+delay=0
+for signal in TERM QUIT TERM QUIT; do
+    for command in SORT CLEAN; do
+        cp "$REL_WORK/big.old" "$big/PassMast.arc"
+        start "$big"
+        wait_for '____'
+        tm send-keys -t S ' '
+        wait_for 'Option (1-7)'
+        if [ "$command" = SORT ]; then tm send-keys -t S -l $'SORT\r'; else tm send-keys -t S -l $'CLEAN\rY\r'; fi
+        sleep "0.0$delay"
+        delay=$(((delay + 3) % 10))
+        kill -$signal "$(cat "$REL_WORK/pid")"
+        REL_FAULTS=$((REL_FAULTS + 1))
+        wait_file "$REL_WORK/rc"
+        want=$((128 + $(kill -l $signal)))
+        [ "$(cat "$REL_WORK/rc")" = "$want" ] || fail "SIG$signal in $command: exit code $(cat "$REL_WORK/rc"), wanted $want"
+        cmp -s "$REL_WORK/stty.before" "$REL_WORK/stty.after" || fail "SIG$signal in $command: terminal settings not given back"
+        [ "$(tm display -p -t S '#{alternate_on}')" = 0 ] || fail "SIG$signal in $command: still on the alternate screen"
+        if [ "$command" = SORT ]; then new=$REL_WORK/big.sorted; else new=$REL_WORK/big.cleaned; fi
+        if cmp -s "$big/PassMast.arc" "$REL_WORK/big.old"; then
+            kept_old=$((${kept_old:-0} + 1))
+        else
+            cmp -s "$big/PassMast.arc" "$new" || fail "SIG$signal in $command: the master file is neither old nor new"
+        fi
+        REL_FILES=$((REL_FILES + 1))
+        stop_session
+    done
+done
+echo "signals in a rewrite: ${kept_old:-0} of 8 stopped it before the master file was replaced"
+cp "$REL_WORK/big.old" "$big/PassMast.arc"
+run_in "$big" ' SORT\r7\ry'
+expect_exit 0 "the sort after the signals"
+cmp -s "$big/PassMast.arc" "$REL_WORK/big.sorted" || fail "the sort after the signals: not the sorted file"
 
 # ---- the terminal closes (SIGHUP, then the terminal is gone)
 before=$(snapshot "$dir")

@@ -10,23 +10,22 @@ namespace corvamel {
 namespace {
 
 using reminders_test::ReminderSession;
+using testing::at_column;
 
 const std::string pairs = "\"Tiger7\",\"Home Mail\"\r\n\"OAK12\",\"Bank\"\r\n";
-
-std::string at(int column, const std::string& text) { return std::string(column - 1, ' ') + text; }
 
 TEST(DeletePersonalFile, YesBacksUpDeletesAndTheListThenFindsNoFile) {
     ReminderSession s;
     s.select("TIGER7");
     s.put("PerPass.dat", pairs);
     s.backend.type("c3y1");
-    EXPECT_EQ(ReminderSession::fatal_message([&] { print_menu(s.console, s.files, s.printer, s.commands); }),
+    EXPECT_EQ(testing::fatal_message([&] { print_menu(s.console, s.files, s.printer, s.commands); }),
               "File not found");
     EXPECT_EQ(s.get("perpass.bak"), pairs);
     EXPECT_EQ(s.mode("perpass.bak"), 0600u);
     EXPECT_FALSE(s.has("PerPass.dat"));
-    EXPECT_TRUE(s.shown(18, at(10, "This will erase all of the passwords in")));
-    EXPECT_TRUE(s.shown(20, at(10, "Personal Password file has been deleted")));
+    EXPECT_TRUE(s.shown(18, at_column(10, "This will erase all of the passwords in")));
+    EXPECT_TRUE(s.shown(20, at_column(10, "Personal Password file has been deleted")));
     EXPECT_EQ(s.printed(), "");
 }
 
@@ -36,16 +35,16 @@ TEST(DeletePersonalFile, TheMessageIsErasedAfterItsPause) {
     s.backend.type("y");
     delete_personal_file(s.console, s.files, s.commands);
     EXPECT_EQ(s.row(20), "");
-    EXPECT_EQ(s.row(19).substr(0, 42), at(10, "you personal file, Proceede (Y/N)"));
+    EXPECT_EQ(s.row(19).substr(0, 42), at_column(10, "you personal file, Proceede (Y/N)"));
 }
 
 TEST(DeletePersonalFile, YesWithoutAPersonalFileStopsAfterTheCopyReportedIt) {
     ReminderSession s;
     s.backend.type("Y");
-    EXPECT_EQ(ReminderSession::fatal_message([&] { delete_personal_file(s.console, s.files, s.commands); }),
+    EXPECT_EQ(testing::fatal_message([&] { delete_personal_file(s.console, s.files, s.commands); }),
               "File not found");
     EXPECT_FALSE(s.has("perpass.bak"));
-    EXPECT_FALSE(s.shown(20, at(10, "Proceedure Abortred")));
+    EXPECT_FALSE(s.shown(20, at_column(10, "Proceedure Abortred")));
     // The copy wrote its report on the screen below the question.
     bool reported = false;
     for (int row = 19; row <= 24; ++row)
@@ -65,7 +64,7 @@ TEST(DeletePersonalFile, AFailedBackupCopyKeepsThePersonalFile) {
     EXPECT_EQ(s.get("perpass.bak"), "older pairs\r\n");
     // Written over the copy's report, which stays around it.
     EXPECT_EQ(s.row(20).substr(9, 19), "Proceedure Abortred");
-    EXPECT_FALSE(s.shown(20, at(10, "Personal Password file has been deleted")));
+    EXPECT_FALSE(s.shown(20, at_column(10, "Personal Password file has been deleted")));
 }
 
 TEST(DeletePersonalFile, AnyOtherKeyAborts) {
@@ -76,7 +75,7 @@ TEST(DeletePersonalFile, AnyOtherKeyAborts) {
         delete_personal_file(s.console, s.files, s.commands);
         EXPECT_EQ(s.get("PerPass.dat"), pairs) << key;
         EXPECT_FALSE(s.has("perpass.bak")) << key;
-        EXPECT_EQ(s.row(20), at(10, "Proceedure Abortred")) << key;
+        EXPECT_EQ(s.row(20), at_column(10, "Proceedure Abortred")) << key;
     }
 }
 

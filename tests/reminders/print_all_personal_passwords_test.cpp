@@ -40,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(AllPairsSheetFaults, MissingPersonalFileStopsBeforeAnythingIsShownOrPrinted) {
     ReminderSession s;
     const auto print_all = [&] { print_all_personal_passwords(s.console, s.files, s.printer); };
-    EXPECT_EQ(ReminderSession::fatal_message(print_all), "File not found");
+    EXPECT_EQ(testing::fatal_message(print_all), "File not found");
     EXPECT_EQ(s.row(21), "");
     EXPECT_EQ(s.row(22), "");
     EXPECT_EQ(s.printed(), "");
@@ -50,7 +50,7 @@ TEST(AllPairsSheetFaults, OddNumberOfFieldsReadsPastTheEnd) {
     ReminderSession s;
     s.put("PerPass.dat", "\"one\",\"First\"\r\n\"two\"\r\n");
     const auto print_all = [&] { print_all_personal_passwords(s.console, s.files, s.printer); };
-    EXPECT_EQ(ReminderSession::fatal_message(print_all), "Input past end of file");
+    EXPECT_EQ(testing::fatal_message(print_all), "Input past end of file");
 }
 
 }  // namespace

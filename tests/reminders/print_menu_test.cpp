@@ -8,6 +8,7 @@ namespace corvamel {
 namespace {
 
 using reminders_test::ReminderSession;
+using testing::at_column;
 
 struct PrintMenu : ::testing::Test {
     ReminderSession s;
@@ -16,9 +17,8 @@ struct PrintMenu : ::testing::Test {
         print_menu(s.console, s.files, s.printer, s.commands);
     }
     std::string run_to_fatal(const std::string& keys) {
-        return ReminderSession::fatal_message([&] { run(keys); });
+        return testing::fatal_message([&] { run(keys); });
     }
-    static std::string at(int column, const std::string& text) { return std::string(column - 1, ' ') + text; }
     static std::string screen(std::initializer_list<std::pair<int, std::string>> rows) {
         std::string lines[25];
         for (const auto& [row, text] : rows) lines[row - 1] = text;
@@ -28,14 +28,14 @@ struct PrintMenu : ::testing::Test {
     }
     static std::string menu_screen(const std::string& selection) {
         return screen({
-            {1, at(27, "Print Password Menu")},
-            {6, at(17, "1.  Print 1 reminder sheet that contains all")},
-            {7, at(17, "    Passwords that are in your personal file.")},
-            {8, at(17, "2.  Add Selected Password to personal file and/or")},
-            {9, at(17, "    Print Reminder Sheet for (" + selection + ") only.")},
-            {10, at(17, "3.  Delete Personal Password file.")},
-            {11, at(17, "4.  Exit to Main Menu.")},
-            {13, at(20, "    Option (1-4):")},
+            {1, at_column(27, "Print Password Menu")},
+            {6, at_column(17, "1.  Print 1 reminder sheet that contains all")},
+            {7, at_column(17, "    Passwords that are in your personal file.")},
+            {8, at_column(17, "2.  Add Selected Password to personal file and/or")},
+            {9, at_column(17, "    Print Reminder Sheet for (" + selection + ") only.")},
+            {10, at_column(17, "3.  Delete Personal Password file.")},
+            {11, at_column(17, "4.  Exit to Main Menu.")},
+            {13, at_column(20, "    Option (1-4):")},
         });
     }
 };
@@ -49,19 +49,19 @@ TEST_F(PrintMenu, IntroductionThenTheMenuWithTheSelection) {
     ASSERT_EQ(screens.size(), 2u);
     EXPECT_EQ(screens[0],
               screen({
-                  {1, at(22, "Print Password Reminder Sheet")},
-                  {4, at(12, "This proceedure will allow you to print out")},
-                  {5, at(12, "a reminder sheet, which may be put in a safe")},
-                  {6, at(12, "place in case you might forget what your password(s)")},
-                  {7, at(12, "are.  It will also allow you to associate it with")},
-                  {8, at(12, "the application it is going to protect.  Also the")},
-                  {9, at(12, "information will be written to a file, so that you")},
-                  {10, at(12, "can accuratly maintain a list of all the passwords")},
-                  {11, at(12, "you use, and where you use them.  Your password will")},
-                  {12, at(12, "be added to the file when you select #2 from the Print Menu.")},
-                  {13, at(12, "First a password must be selected, if you have not done so,")},
-                  {14, at(12, "Exit now and select one using the menu options (1-3).")},
-                  {15, at(10, "(C)ontinue, (E)xit:")},
+                  {1, at_column(22, "Print Password Reminder Sheet")},
+                  {4, at_column(12, "This proceedure will allow you to print out")},
+                  {5, at_column(12, "a reminder sheet, which may be put in a safe")},
+                  {6, at_column(12, "place in case you might forget what your password(s)")},
+                  {7, at_column(12, "are.  It will also allow you to associate it with")},
+                  {8, at_column(12, "the application it is going to protect.  Also the")},
+                  {9, at_column(12, "information will be written to a file, so that you")},
+                  {10, at_column(12, "can accuratly maintain a list of all the passwords")},
+                  {11, at_column(12, "you use, and where you use them.  Your password will")},
+                  {12, at_column(12, "be added to the file when you select #2 from the Print Menu.")},
+                  {13, at_column(12, "First a password must be selected, if you have not done so,")},
+                  {14, at_column(12, "Exit now and select one using the menu options (1-3).")},
+                  {15, at_column(10, "(C)ontinue, (E)xit:")},
               }));
     EXPECT_EQ(screens[1], menu_screen("TIGER7"));
     // The trailing blanks the texts carry are written too.
@@ -105,7 +105,8 @@ TEST_F(PrintMenu, ShowsTheSelectionWithoutQuotesAndBlanks) {
         fresh.put("Selected.dat", c.selected_dat);
         fresh.backend.type("c4");
         print_menu(fresh.console, fresh.files, fresh.printer, fresh.commands);
-        EXPECT_EQ(fresh.row(9), at(17, std::string("    Print Reminder Sheet for (") + c.shown + ") only."))
+        EXPECT_EQ(fresh.row(9),
+                  at_column(17, std::string("    Print Reminder Sheet for (") + c.shown + ") only."))
             << c.selected_dat;
     }
 }
@@ -120,22 +121,22 @@ TEST_F(PrintMenu, EmptyOrBlankSelectionShowsNoneSelectedOnEveryPass) {
         for (const std::string& row : fresh.rows_shown(12))
             if (row.find("NO PASSWORD IS CURRENTLY SELECTED") == 19) ++warned;
         EXPECT_EQ(warned, 2) << "once before each drawing of the menu";
-        EXPECT_TRUE(fresh.shown(14, at(20, "Please enter 1-4")));
-        EXPECT_EQ(fresh.row(9), at(17, "    Print Reminder Sheet for (None Selected) only."));
+        EXPECT_TRUE(fresh.shown(14, at_column(20, "Please enter 1-4")));
+        EXPECT_EQ(fresh.row(9), at_column(17, "    Print Reminder Sheet for (None Selected) only."));
     }
 }
 
 TEST_F(PrintMenu, WrongKeyIsAnsweredAndTheMenuDrawnAgain) {
     s.select("TIGER7");
     run("c5<f1>4");
-    EXPECT_TRUE(s.shown(14, at(20, "Please enter 1-4")));
+    EXPECT_TRUE(s.shown(14, at_column(20, "Please enter 1-4")));
     EXPECT_EQ(s.backend.screens().back(), menu_screen("TIGER7"));
 }
 
 TEST_F(PrintMenu, NoAtTheSingleSheetConfirmationLeavesTheMenuAtOnce) {
     s.select("TIGER7");
     run("c2n ");  // no 4: the menu is not shown again
-    EXPECT_EQ(s.row(10), at(20, "         for Main Menu Now"));
+    EXPECT_EQ(s.row(10), at_column(20, "         for Main Menu Now"));
 }
 
 TEST_F(PrintMenu, SingleSheetReturnsToTheMenuWithTheSelectionReadAgain) {

@@ -10,6 +10,7 @@ namespace {
 
 using reminders_test::fixture;
 using reminders_test::ReminderSession;
+using testing::at_column;
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
     text.replace(text.find(from), from.size(), to);
@@ -24,7 +25,6 @@ struct SingleSheet : ::testing::Test {
         s.backend.type(keys);
         back_to_main_menu = print_single_sheet(s.console, s.files, s.printer);
     }
-    static std::string at(int column, const std::string& text) { return std::string(column - 1, ' ') + text; }
 };
 
 TEST_F(SingleSheet, PrintsAShortPasswordAndNameInsideTheBox) {
@@ -33,7 +33,7 @@ TEST_F(SingleSheet, PrintsAShortPasswordAndNameInsideTheBox) {
     EXPECT_FALSE(back_to_main_menu);
     EXPECT_EQ(s.printed(), fixture("single_short.prn"));
     EXPECT_FALSE(s.has("PerPass.dat"));
-    EXPECT_TRUE(s.shown(9, at(20, " Associate (Tiger7) with :? Home Mail")));
+    EXPECT_TRUE(s.shown(9, at_column(20, " Associate (Tiger7) with :? Home Mail")));
     EXPECT_TRUE(s.shown(21, " Loading Print Routines.."));
     EXPECT_TRUE(s.shown(22, " Printing...."));
 }
@@ -57,13 +57,13 @@ TEST_F(SingleSheet, AssociationAppendsOneRecordByteForByte) {
     run("yyHome Mail<enter>yp");
     EXPECT_EQ(s.get("PerPass.dat"), "\"old\",\"Kept\"\r\n\"Tiger7\",\"Home Mail\"\r\n");
     EXPECT_EQ(s.printed(), fixture("single_short.prn"));
-    EXPECT_TRUE(s.shown(6, at(20, "Is (Tiger7) the correct password (Y/N)")));
-    EXPECT_TRUE(s.shown(7, at(20, "Add Selected Password to personal file (Y/N)")));
-    EXPECT_TRUE(s.shown(10, at(10, "     Selected Password: Tiger7")));
-    EXPECT_TRUE(s.shown(11, at(10, "Associated Application: ? Home Mail")));
-    EXPECT_TRUE(s.shown(13, at(10, "Is all Correct (Y/N)")));
-    EXPECT_TRUE(s.shown(15, at(10, "Adding Record to File ...")));
-    EXPECT_TRUE(s.shown(10, at(20, "(P)rint, (E)xit")));
+    EXPECT_TRUE(s.shown(6, at_column(20, "Is (Tiger7) the correct password (Y/N)")));
+    EXPECT_TRUE(s.shown(7, at_column(20, "Add Selected Password to personal file (Y/N)")));
+    EXPECT_TRUE(s.shown(10, at_column(10, "     Selected Password: Tiger7")));
+    EXPECT_TRUE(s.shown(11, at_column(10, "Associated Application: ? Home Mail")));
+    EXPECT_TRUE(s.shown(13, at_column(10, "Is all Correct (Y/N)")));
+    EXPECT_TRUE(s.shown(15, at_column(10, "Adding Record to File ...")));
+    EXPECT_TRUE(s.shown(10, at_column(20, "(P)rint, (E)xit")));
 }
 
 TEST_F(SingleSheet, NewPersonalFileIsPrivate) {
@@ -76,8 +76,8 @@ TEST_F(SingleSheet, NewPersonalFileIsPrivate) {
 TEST_F(SingleSheet, RandomSuggestionIsShownPrintedAndStoredWithoutItsBlanks) {
     s.select("TIGER7          ");
     run("yyHome Mail<enter>yp");
-    EXPECT_TRUE(s.shown(6, at(20, "Is (TIGER7) the correct password (Y/N)")));
-    EXPECT_TRUE(s.shown(10, at(10, "     Selected Password: TIGER7")));
+    EXPECT_TRUE(s.shown(6, at_column(20, "Is (TIGER7) the correct password (Y/N)")));
+    EXPECT_TRUE(s.shown(10, at_column(10, "     Selected Password: TIGER7")));
     EXPECT_EQ(s.get("PerPass.dat"), "\"TIGER7\",\"Home Mail\"\r\n");
     EXPECT_EQ(s.printed(), replaced(fixture("single_short.prn"), "Tiger7", "TIGER7"));
 }
@@ -89,8 +89,8 @@ TEST_F(SingleSheet, NoAtIsAllCorrectErasesTheNameAndAsksAgain) {
     // Asked twice, the second time with the first name and the question erased.
     int asked = 0;
     for (const std::string& screen : s.backend.screens()) {
-        if (ReminderSession::screen_row(screen, 11) == at(10, "Associated Application: ?") &&
-            ReminderSession::screen_row(screen, 13).empty())
+        if (testing::line_of(screen, 11) == at_column(10, "Associated Application: ?") &&
+            testing::line_of(screen, 13).empty())
             ++asked;
     }
     EXPECT_EQ(asked, 2);
@@ -121,32 +121,32 @@ TEST_P(EndAtAssociate, ReturnsWithoutPrintingOrWriting) {
     EXPECT_FALSE(back_to_main_menu);
     EXPECT_EQ(s.printed(), "");
     EXPECT_FALSE(s.has("PerPass.dat"));
-    EXPECT_FALSE(s.shown(10, at(20, "(P)rint, (E)xit")));
+    EXPECT_FALSE(s.shown(10, at_column(20, "(P)rint, (E)xit")));
 }
 INSTANTIATE_TEST_SUITE_P(AnyCase, EndAtAssociate, ::testing::Values("END", "end", "eNd"));
 
 TEST_F(SingleSheet, WrongKeysAtTheConfirmationAskAgainWithTheSamePassword) {
     s.select("Tiger7");
     run("x1<f1>qyee");
-    EXPECT_TRUE(s.shown(8, at(20, "Please enter \"Y\" or \"N\"")));
-    EXPECT_EQ(s.row(6), at(20, "Is (Tiger7) the correct password (Y/N)"));
-    EXPECT_EQ(s.row(7), at(20, "Add Selected Password to personal file (Y/N)"));
+    EXPECT_TRUE(s.shown(8, at_column(20, "Please enter \"Y\" or \"N\"")));
+    EXPECT_EQ(s.row(6), at_column(20, "Is (Tiger7) the correct password (Y/N)"));
+    EXPECT_EQ(s.row(7), at_column(20, "Add Selected Password to personal file (Y/N)"));
 }
 
 TEST_F(SingleSheet, NoAtTheConfirmationAsksForTheMainMenu) {
     s.select("Tiger7");
     run("n ");
     EXPECT_TRUE(back_to_main_menu);
-    EXPECT_EQ(s.row(8), at(20, "You must first select a password using"));
-    EXPECT_EQ(s.row(9), at(20, "Main Menu options (1-3), Press any key"));
-    EXPECT_EQ(s.row(10), at(29, "for Main Menu Now"));
+    EXPECT_EQ(s.row(8), at_column(20, "You must first select a password using"));
+    EXPECT_EQ(s.row(9), at_column(20, "Main Menu options (1-3), Press any key"));
+    EXPECT_EQ(s.row(10), at_column(29, "for Main Menu Now"));
     EXPECT_EQ(s.printed(), "");
 }
 
 TEST_F(SingleSheet, WrongKeyAtThePrintQuestionIsAnsweredAndErased) {
     s.select("Tiger7");
     run("y?xe");
-    EXPECT_TRUE(s.shown(12, at(20, "Please Enter \"P\" or \"E\"")));
+    EXPECT_TRUE(s.shown(12, at_column(20, "Please Enter \"P\" or \"E\"")));
     EXPECT_EQ(s.row(12), "");
 }
 
@@ -154,7 +154,7 @@ TEST_F(SingleSheet, EmptySelectionIsReportedAndNothingElseHappens) {
     s.put("Selected.dat", "  \r\n");
     run("");
     EXPECT_FALSE(back_to_main_menu);
-    EXPECT_TRUE(s.shown(12, at(20, "NO PASSWORD IS CURRENTLY SELECTED")));
+    EXPECT_TRUE(s.shown(12, at_column(20, "NO PASSWORD IS CURRENTLY SELECTED")));
 }
 
 // A pair that the personal file cannot hold as it is, because a quoted field
@@ -173,8 +173,8 @@ TEST_P(RefusedPair, IsNotWrittenAndThePrintQuestionFollows) {
     s.put("PerPass.dat", "\"old\",\"Kept\"\r\n");
     run(std::string("yy") + GetParam().keys + "<enter>yp");
     EXPECT_EQ(s.get("PerPass.dat"), "\"old\",\"Kept\"\r\n");
-    EXPECT_TRUE(s.shown(15, at(10, GetParam().message)));
-    EXPECT_FALSE(s.shown(15, at(10, "Adding Record to File ...")));
+    EXPECT_TRUE(s.shown(15, at_column(10, GetParam().message)));
+    EXPECT_FALSE(s.shown(15, at_column(10, "Adding Record to File ...")));
     EXPECT_FALSE(s.printed().empty());
 }
 

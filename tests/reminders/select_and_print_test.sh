@@ -5,14 +5,8 @@
 # application, prints its sheet and then the list of all pairs; the printer
 # file and the personal file are compared byte for byte.
 set -u
-[ -x "${CORVAMEL:-}" ] || { echo "CORVAMEL not set"; exit 77; }
+source "$(dirname "$0")/../support/stream.sh"
 data="$SOURCE_DIR/tests/data/reminders"
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-
-fail() { echo "FAIL: $*"; exit 1; }
 
 # Only TIGER7 is at most 6 characters long, so the suggestion is certain.
 printf 'TIGER7\r\nLONGPASSWORD\r\n' > PassMast.arc
@@ -22,10 +16,8 @@ chmod 600 PerPass.dat
 # A blank for the start-up picture; menu 2, at most 6 characters, save;
 # menu 5, continue, option 2: correct, add, the name, all correct, print;
 # option 1; option 4; exit and yes.
-printf ' 2\r6\rs5\rc2yyHome Mail\ryp147\ry' > keys
-CORVAMEL_PRINTER="$work/printer.out" "$CORVAMEL" < keys > screens.txt 2> errors.txt
-rc=$?
-[ "$rc" -eq 0 ] || { cat errors.txt; tail -30 screens.txt; fail "exit code $rc"; }
+run_keys ' 2\r6\rs5\rc2yyHome Mail\ryp147\ry' CORVAMEL_PRINTER="$work/printer.out"
+expect_rc 0
 
 printf '"TIGER7          "\r\n' > expected.sel
 cmp expected.sel Selected.dat || fail "the suggestion was not saved with the blanks of its slot"

@@ -4,16 +4,7 @@
 # copy, BACKUP and RESTORE typed at the main menu, and an interpreter that
 # cannot be started.
 set -u
-[ -x "${CORVAMEL:-}" ] || { echo "CORVAMEL not set"; exit 77; }
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-
-fail() { echo "FAIL: $*"; exit 1; }
-# The screen of the transcript (screens end in a line holding a form feed)
-# that holds the given text.
-screen_with() { awk -v RS='\f\n' -v text="$1" 'index($0, text) { printf "%s", $0; exit }' screens.txt; }
+source "$(dirname "$0")/../support/stream.sh"
 
 printf 'ALPHA\r\nBETA\r\n' > PassMast.arc
 unset COMSPEC
@@ -21,10 +12,8 @@ unset COMSPEC
 # A blank to end the start-up picture; menu 6, option 2 with a command and a
 # key; option 2 with the built-in copy and a key; option 2 with End; option 3;
 # BACKUP; RESTORE; exit and yes.
-printf ' 6\r2\recho "hello from $0"; ls\rx2\rcopy passmast.arc MyCopy.txt\rx2\rEnd\r3\rBACKUP\rRESTORE\r7\ry' > keys
-"$CORVAMEL" < keys > screens.txt 2> errors.txt
-rc=$?
-[ "$rc" -eq 0 ] || { cat errors.txt; tail -30 screens.txt; fail "exit code $rc"; }
+run_keys ' 6\r2\recho "hello from $0"; ls\rx2\rcopy passmast.arc MyCopy.txt\rx2\rEnd\r3\rBACKUP\rRESTORE\r7\ry'
+expect_rc 0
 
 # The command's output under the prompt, "Press Any Key to Return" at
 # column 26 of row 24, whose line end scrolled the text area by one row.
@@ -39,28 +28,24 @@ sed -n 23p command.txt | grep -qx '                         Press Any Key to Ret
 
 grep -qx '        1 file(s) copied.' screens.txt || fail "no copy message"
 cmp PassMast.arc MyCopy.txt || fail "the copy differs"
-[ "$(stat -c %a MyCopy.txt)" = 600 ] || fail "MyCopy.txt mode $(stat -c %a MyCopy.txt)"
+expect_private MyCopy.txt
 
 grep -qx ' Backup Complete' screens.txt || fail "no Backup Complete"
 grep -qx 'File not found - Passmast.bak' screens.txt || fail "the first backup's copy did not report the missing file"
 grep -qx ' Restore Complete' screens.txt || fail "no Restore Complete"
 cmp PassMast.arc Passmast.bak || fail "Passmast.bak differs from the master file"
 [ ! -e Passmast.Old ] || fail "Passmast.Old appeared"
-[ "$(stat -c %a Passmast.bak)" = 600 ] || fail "Passmast.bak mode $(stat -c %a Passmast.bak)"
+expect_private Passmast.bak
 ls -A | grep -q '^\.' && fail "a temporary file was left: $(ls -A)"
 
 # An interpreter that cannot be started stops the program.
-printf ' 6\r2\rdir\r' > keys
-COMSPEC="$work/no-such-interpreter" "$CORVAMEL" < keys > screens.txt 2> errors.txt
-rc=$?
-[ "$rc" -eq 255 ] || fail "missing COMSPEC: exit code $rc"
+run_keys ' 6\r2\rdir\r' COMSPEC="$work/no-such-interpreter"
+expect_rc 255 "missing COMSPEC"
 grep -q '^Illegal function call in module CORVAMEL at address [0-9A-F]\{4\}:[0-9A-F]\{4\}$' screens.txt ||
     fail "no Illegal function call report"
 
 # A command line of 125 characters stops the program too.
-printf ' 6\r2\r%s\r' "$(printf 'x%.0s' $(seq 125))" > keys
-"$CORVAMEL" < keys > screens.txt 2> errors.txt
-rc=$?
-[ "$rc" -eq 255 ] || fail "long command: exit code $rc"
+run_keys " 6\r2\r$(printf 'x%.0s' $(seq 125))\r"
+expect_rc 255 "long command"
 grep -q '^Illegal function call in module' screens.txt || fail "no report for the long command"
 echo "ok"

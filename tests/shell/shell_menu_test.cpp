@@ -2,42 +2,22 @@
 // it was called.
 #include "shell/shell_menu.hpp"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "console/command_interpreter.hpp"
-#include "console/console.hpp"
-#include "console/scripted_backend.hpp"
 #include "console/screen_text.hpp"
-#include "files/files.hpp"
+#include "support/console_session.hpp"
+#include "support/screen_lines.hpp"
 
 namespace corvamel {
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path make_temporary_folder() {
-    std::string pattern = (fs::temp_directory_path() / "corvamel-shell-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    return pattern;
-}
-
-std::vector<std::string> lines_of(const std::string& screen) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = screen.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(screen.substr(start, end - start));
-    return lines;
-}
+using testing::lines_of;
 
 const std::vector<std::string> menu_rows = {
     "", "", "", "", "",
@@ -50,42 +30,30 @@ const std::vector<std::string> menu_rows = {
     "                        Option (1-3):?",
 };
 
-class ShellMenuTest : public ::testing::Test {
+class ShellMenuTest : public ::testing::Test, protected testing::ConsoleSession {
 protected:
     void SetUp() override {
         // The interpreter notes its arguments and says what it was asked.
-        std::ofstream(folder_ / "interpreter") << "#!/bin/sh\n"
-                                                  "echo \"$#:$*\" >> '" << (folder_ / "calls").string() << "'\n"
-                                                  "if [ $# -gt 0 ]; then echo \"ran $2\"; else echo interactive; fi\n"
-                                                  "exit 0\n";
-        fs::permissions(folder_ / "interpreter", fs::perms::owner_all);
-        setenv("COMSPEC", (folder_ / "interpreter").c_str(), 1);
-        console_.set_colours(7, 1);
-        console_.define_soft_key(2, "Backup\r");
-        console_.show_soft_keys(true);
+        folder.put("interpreter", "#!/bin/sh\n"
+                                  "echo \"$#:$*\" >> '" + (folder / "calls").string() + "'\n"
+                                  "if [ $# -gt 0 ]; then echo \"ran $2\"; else echo interactive; fi\n"
+                                  "exit 0\n");
+        fs::permissions(folder / "interpreter", fs::perms::owner_all);
+        setenv("COMSPEC", (folder / "interpreter").c_str(), 1);
+        console.set_colours(7, 1);
+        console.define_soft_key(2, "Backup\r");
+        console.show_soft_keys(true);
     }
-    void TearDown() override {
-        unsetenv("COMSPEC");
-        fs::remove_all(folder_);
-    }
+    void TearDown() override { unsetenv("COMSPEC"); }
 
     // Runs the menu on the typed keys; it must return through option 3.
     void run(std::string_view keys) {
-        backend_.type(keys);
-        shell_menu(console_, files_, commands_);
+        backend.type(keys);
+        shell_menu(console, files, commands);
     }
-    std::string calls() const {
-        std::ifstream in(folder_ / "calls");
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
-    std::vector<std::string> screen(std::size_t i) const { return lines_of(backend_.screens().at(i)); }
-    std::size_t screen_count() const { return backend_.screens().size(); }
-
-    fs::path folder_ = make_temporary_folder();
-    ScriptedBackend backend_;
-    Console console_{backend_};
-    Files files_{folder_};
-    CommandInterpreter commands_{console_, files_};
+    std::string calls() const { return folder.get("calls"); }
+    std::vector<std::string> screen(std::size_t i) const { return lines_of(backend.screens().at(i)); }
+    std::size_t screen_count() const { return backend.screens().size(); }
 };
 
 TEST_F(ShellMenuTest, TheMenuHidesTheKeyLineAndOption3Returns) {
@@ -94,7 +62,7 @@ TEST_F(ShellMenuTest, TheMenuHidesTheKeyLineAndOption3Returns) {
     const std::vector<std::string> rows = screen(0);
     EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 12), menu_rows);
     EXPECT_EQ(rows[24], "");
-    EXPECT_FALSE(console_.soft_keys_shown());
+    EXPECT_FALSE(console.soft_keys_shown());
     EXPECT_EQ(calls(), "");
 }
 
@@ -118,7 +86,7 @@ TEST_F(ShellMenuTest, OnlyEndInThisLetterCaseComesBackWithoutRunning) {
     run("2<enter>end<enter>x2<enter>END<enter>x2<enter>End<enter>3<enter>");
     EXPECT_EQ(calls(), "2:-c end\n2:-c END\n");
     // After "End" the menu comes straight back: no key wait in between.
-    const std::vector<std::string> after_end = lines_of(backend_.screens().back());
+    const std::vector<std::string> after_end = lines_of(backend.screens().back());
     EXPECT_EQ(std::vector<std::string>(after_end.begin(), after_end.begin() + 12), menu_rows);
 }
 
@@ -133,7 +101,7 @@ TEST_F(ShellMenuTest, Option1StartsTheInteractiveInterpreterAndTheMenuComesBack)
     run("1<enter>3<enter>");
     EXPECT_EQ(calls(), "0:\n");
     // The menu is drawn again over what the interpreter wrote.
-    std::vector<std::string> rows = lines_of(screen_text(console_.screen()));
+    std::vector<std::string> rows = lines_of(screen_text(console.screen()));
     EXPECT_EQ(rows[11], "                        Option (1-3):? 3");
     rows[11] = menu_rows[11];
     EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 12), menu_rows);
@@ -148,36 +116,36 @@ TEST_F(ShellMenuTest, OptionsAreComparedAsTypedAfterBlanksAreRemoved) {
 TEST_F(ShellMenuTest, AnythingElseIsAnInvalidOptionForOneSecond) {
     for (const std::string_view option : {"", "4", "one", "1.", "\" 1\""}) {
         SCOPED_TRACE(std::string(option));
-        backend_.type(std::string(option) + "<enter>");
+        backend.type(std::string(option) + "<enter>");
     }
-    const double start = backend_.monotonic_seconds();
+    const double start = backend.monotonic_seconds();
     run("3<enter>");
     EXPECT_EQ(calls(), "");
     int invalid_screens = 0;
-    for (const std::string& text : backend_.screens()) {
+    for (const std::string& text : backend.screens()) {
         const std::vector<std::string> rows = lines_of(text);
         if (rows[15] == "                        Invallid Option") ++invalid_screens;
     }
     EXPECT_EQ(invalid_screens, 5);
     // Keys typed ahead end the pauses at once; otherwise each lasts 18 ticks.
-    EXPECT_EQ(backend_.monotonic_seconds(), start);
+    EXPECT_EQ(backend.monotonic_seconds(), start);
 
     // Alone, the message stays for 18 timer ticks; then the menu waits for
     // input that never comes.
     ScriptedBackend timed;
-    Console console(timed);
-    CommandInterpreter commands(console, files_);
+    Console timed_console(timed);
+    CommandInterpreter timed_commands(timed_console, files);
     timed.type("<enter>");
-    EXPECT_THROW(shell_menu(console, files_, commands), FatalError);
+    EXPECT_THROW(shell_menu(timed_console, files, timed_commands), FatalError);
     EXPECT_NEAR(timed.monotonic_seconds(), 18 / 18.2065, 1e-3);
     ASSERT_GE(timed.screens().size(), 2u);
     EXPECT_EQ(lines_of(timed.screens()[1])[15], "                        Invallid Option");
 }
 
 TEST_F(ShellMenuTest, ATooLongCommandLineStopsTheProgram) {
-    backend_.type("2<enter>" + std::string(125, 'x') + "<enter>");
+    backend.type("2<enter>" + std::string(125, 'x') + "<enter>");
     try {
-        shell_menu(console_, files_, commands_);
+        shell_menu(console, files, commands);
         FAIL() << "the menu returned";
     } catch (const FatalError& error) {
         EXPECT_STREQ(error.what(), "Illegal function call");

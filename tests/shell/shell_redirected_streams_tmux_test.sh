@@ -3,41 +3,11 @@
 # input and error output away from the terminal: a command of the shell
 # menu still reads the keyboard and shows its error messages on the screen.
 set -u
-[ -x "${CORVAMEL:-}" ] || { echo "CORVAMEL not set"; exit 77; }
-command -v tmux >/dev/null || { echo "tmux not installed"; exit 77; }
-
-work=$(mktemp -d)
-server="corvamel-streams-$$"
-trap 'tmux -L "$server" kill-server 2>/dev/null; rm -rf "$work"' EXIT
-cd "$work" || exit 1
-
-fail() {
-    echo "FAIL: $*"
-    echo "--- pane:"
-    tmux -L "$server" capture-pane -p -t S 2>/dev/null
-    exit 1
-}
-pane() { tmux -L "$server" capture-pane -p -t S; }
-wait_for() {
-    for _ in $(seq 100); do
-        pane | grep -qF -- "$1" && return 0
-        sleep 0.1
-    done
-    fail "waited in vain for: $1"
-}
-keys() { tmux -L "$server" send-keys -t S "$@"; }
+source "$(dirname "$0")/../support/tmux.sh"
 
 printf 'ALPHA\r\n' > PassMast.arc
-cat > run.sh <<SCRIPT
-env -u COMSPEC '$CORVAMEL' < /dev/null 2> '$work/errors.log'
-echo \$? > '$work/rc'
-sleep 30
-SCRIPT
-tmux -L "$server" -f /dev/null new-session -d -x 80 -y 25 -s S "sh '$work/run.sh'"
-
-wait_for '____'
-keys ' '
-wait_for 'Option (1-7)'
+tmux_program "env -u COMSPEC '$CORVAMEL' < /dev/null 2> errors.log"
+past_picture
 keys 6 Enter
 wait_for 'Dos Shell Menu'
 keys 2 Enter
@@ -58,6 +28,5 @@ wait_for 'Option (1-7)'
 keys 7 Enter
 wait_for 'Are You Sure'
 keys y
-for _ in $(seq 100); do [ -s rc ] && break; sleep 0.1; done
-[ "$(cat rc 2>/dev/null)" = 0 ] || fail "exit code $(cat rc 2>/dev/null)"
+wait_rc 0
 echo "ok"
