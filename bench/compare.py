@@ -50,8 +50,9 @@ KNOWN_LIMITS = {
     "search scan, length 6 and a letter, 32,767 records":
         "the search reads the master file twice, a count pass and then the scan, as the program always has",
     "whole CLEAN, 32,767 records":
-        "the work file is synced to disk before it is renamed over the master file, so that a crash never "
-        "leaves a half-written master file; grep's output is not synced",
+        "the work file is synced to disk before it is renamed over the master file, and the folder after "
+        "it (two waits for the disk, most of the run's time), so that a crash never leaves a half-written "
+        "or a lost master file; grep's output is not synced",
     "whole SORT, 32,767 random records":
         "the work file is synced to disk before it is renamed over the master file; sort -o does not sync",
 }

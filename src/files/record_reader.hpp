@@ -9,15 +9,14 @@
 // dropped. "Directly" means the next byte of the file.
 //
 // Speed: a pass over the buffer marks every byte 0, 10 and 13 in it, one
-// bit per byte (line_marks_), a kilobyte at a time as the lines are looked
-// for that way. Lines are then found by walking
-// those bits: a line that lies whole in the buffer and ends with a carriage
-// return costs a few bit operations and one copy. Everything else goes
-// through the byte-by-byte rules. next_line goes further: it lists the line
-// ends of up to a thousand plain lines ahead at a time (line_index_, where
-// every line ends with carriage return and line feed and holds no byte 0 or
-// line feed), so that taking a line is a look-up with no branch that
-// depends on the data.
+// bit per byte (line_marks_), a kilobyte at a time as lines are looked for
+// that way. Lines are then found by walking those bits: a line that lies
+// whole in the buffer and ends with a carriage return costs a few bit
+// operations and one copy. Everything else goes through the byte-by-byte
+// rules. next_line goes further: it lists the ends of up to a thousand
+// plain lines ahead at a time (line_index_; a plain line ends with carriage
+// return and line feed and holds no byte 0 or line feed), so that taking a
+// line is a look-up with no branch that depends on the data, and no copy.
 #pragma once
 
 #include <cstddef>
