@@ -42,10 +42,10 @@ NEW_PASSWORD = "QZXWQZXWQZXWQZXW"
 KNOWN_LIMITS = {
     "read_record_line pass, 100 MB file":
         "the file has ten million lines of about 10 bytes, so the pass costs one end_of_file and one "
-        "read_record_line call and a new string per line (about 20 ns), while wc -l only counts line feeds "
-        "with a vector scan; the line scan itself is many bytes at a time",
-    "count_records, 32,767 lines":
-        "as for the read_record_line pass",
+        "read_record_line call and a new string per line (a few tens of nanoseconds), while wc -l only "
+        "counts line feeds with a vector scan; the line scan itself takes 64 bytes at a time",
+    "count_records, 32,767 lines": "as for the read_record_line pass of the 100 MB file",
+    "read_record_line pass, 32,767 lines": "as for the read_record_line pass of the 100 MB file",
     "search scan, length 6 and a letter, 32,767 records":
         "the search reads the master file twice, a count pass and then the scan, as the program always has",
     "whole CLEAN, 32,767 records":
