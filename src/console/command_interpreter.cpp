@@ -13,12 +13,12 @@
 #include <utility>
 
 #include "console/child_output.hpp"
+#include "console/child_process.hpp"
 #include "console/console.hpp"
 #include "console/copy_command.hpp"
 #include "console/cp437.hpp"
 #include "console/fatal.hpp"
-
-extern char** environ;
+#include "console/signal_ignored.hpp"
 
 namespace corvamel {
 namespace {
@@ -29,60 +29,16 @@ std::optional<std::string> environment(const char* name) {
     return std::string(value);
 }
 
-// While a child runs, Ctrl+C and Ctrl+\ on its terminal are the child's
-// business: the program ignores them, as system(3) does.
-class InterruptsIgnored {
-public:
-    InterruptsIgnored() {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        sigaction(SIGINT, &ignore, &saved_interrupt_);
-        sigaction(SIGQUIT, &ignore, &saved_quit_);
-    }
-    ~InterruptsIgnored() {
-        sigaction(SIGINT, &saved_interrupt_, nullptr);
-        sigaction(SIGQUIT, &saved_quit_, nullptr);
-    }
-    InterruptsIgnored(const InterruptsIgnored&) = delete;
-    InterruptsIgnored& operator=(const InterruptsIgnored&) = delete;
-
-private:
-    struct sigaction saved_interrupt_ {};
-    struct sigaction saved_quit_ {};
-};
-
 [[noreturn]] void cannot_start(int error) {
     if (error == ENOMEM) throw FatalError("Out of memory");
     throw FatalError("Illegal function call");
 }
 
-// Starts the child with every signal at its default action and none
-// blocked, whatever the program itself does with them. glibc reports a
-// failed exec through the result, so a missing program is seen here.
+// A missing program is seen here too: glibc reports a failed exec through
+// posix_spawn's result.
 pid_t spawn(const std::vector<std::string>& argv, const posix_spawn_file_actions_t* actions) {
-    std::vector<std::string> texts = argv;
-    std::vector<char*> pointers;
-    for (std::string& text : texts) pointers.push_back(text.data());
-    pointers.push_back(nullptr);
-
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t all;
-    sigfillset(&all);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
     pid_t pid = -1;
-    const char* program = pointers.front();
-    const bool on_path = argv.front().find('/') == std::string::npos;
-    const int error = on_path ? posix_spawnp(&pid, program, actions, &attributes, pointers.data(), environ)
-                              : posix_spawn(&pid, program, actions, &attributes, pointers.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    if (error != 0) cannot_start(error);
+    if (const int error = spawn_child(argv, actions, pid); error != 0) cannot_start(error);
     return pid;
 }
 
@@ -117,11 +73,8 @@ private:
 };
 
 bool wait_succeeded(pid_t pid) {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return false;
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const std::optional<int> status = wait_for_child(pid);
+    return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
 }
 
 }  // namespace
@@ -145,7 +98,10 @@ bool CommandInterpreter::run_command(std::string_view text) {
 bool CommandInterpreter::run_child(const std::vector<std::string>& argv) {
     // The terminal must show what the program drew before the child writes under it.
     console_.show_progress();
-    InterruptsIgnored interrupts;
+    // While a child runs, Ctrl+C and Ctrl+\ on its terminal are the child's
+    // business: the program ignores them, as system(3) does.
+    SignalIgnored interrupts(SIGINT);
+    SignalIgnored quits(SIGQUIT);
     if (console_.backend().hand_over_terminal()) return run_on_terminal(argv);
     return run_into_model(argv);
 }

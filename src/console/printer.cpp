@@ -11,30 +11,12 @@
 #include <cstdlib>
 #include <utility>
 
+#include "console/child_process.hpp"
 #include "console/fatal.hpp"
-
-extern char** environ;
+#include "console/signal_ignored.hpp"
 
 namespace corvamel {
 namespace {
-
-// A spooler that has gone away must show up as a failed write (EPIPE), not
-// kill the program; the previous disposition is put back afterwards.
-class SigpipeIgnored {
-public:
-    SigpipeIgnored() {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        sigaction(SIGPIPE, &ignore, &saved_);
-    }
-    ~SigpipeIgnored() { sigaction(SIGPIPE, &saved_, nullptr); }
-    SigpipeIgnored(const SigpipeIgnored&) = delete;
-    SigpipeIgnored& operator=(const SigpipeIgnored&) = delete;
-
-private:
-    struct sigaction saved_ {};
-};
 
 // How long a named pipe as the device may take to find its reader: 2 seconds.
 constexpr int reader_wait_step_us = 20000;
@@ -60,35 +42,10 @@ pid_t start_spooler(const std::string& command, int input_fd) {
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     if (isatty(STDERR_FILENO)) posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
 
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t all;
-    sigfillset(&all);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
-    char sh[] = "/bin/sh";
-    char dash_c[] = "-c";
-    std::string text = command;
-    char* argv[] = {sh, dash_c, text.data(), nullptr};
     pid_t pid = -1;
-    const int error = posix_spawn(&pid, sh, &actions, &attributes, argv, environ);
-    posix_spawnattr_destroy(&attributes);
+    const int error = spawn_child({"/bin/sh", "-c", command}, &actions, pid);
     posix_spawn_file_actions_destroy(&actions);
     return error == 0 ? pid : -1;
-}
-
-// The wait status of the spooler; one that cannot be waited for counts as
-// having ended well, as nothing more can be learnt about it.
-int wait_for(pid_t pid) {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return 0;
-    }
-    return status;
 }
 
 }  // namespace
@@ -134,7 +91,9 @@ void Printer::open_device() {
 
 void Printer::send(std::string_view bytes) {
     if (fd_ < 0) open_device();
-    SigpipeIgnored sigpipe;
+    // A spooler that has gone away must show up as a failed write (EPIPE),
+    // not kill the program.
+    SignalIgnored sigpipe(SIGPIPE);
     while (!bytes.empty()) {
         const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR) continue;
@@ -154,7 +113,9 @@ Printer::Ending Printer::shut_down() {
     Ending ending;
     if (fd_ >= 0 && ::close(std::exchange(fd_, -1)) < 0 && errno != EINTR) ending.close_failed = true;
     if (spooler_ >= 0) {
-        const int status = wait_for(std::exchange(spooler_, -1));
+        // A spooler that cannot be waited for counts as having ended well,
+        // as nothing more can be learnt about it.
+        const int status = wait_for_child(std::exchange(spooler_, -1)).value_or(0);
         ending.spooler_failed = status != 0;
         ending.spooler_broke_off = WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE;
         // The shell's own answers for a command it could not find or run.

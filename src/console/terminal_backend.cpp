@@ -14,6 +14,7 @@
 #include <string>
 
 #include "console/fatal.hpp"
+#include "console/signal_ignored.hpp"
 #include "console/system_clock.hpp"
 #include "console/terminal_signals.hpp"
 
@@ -287,12 +288,8 @@ std::optional<std::pair<int, int>> TerminalBackend::take_back_terminal() {
     if (input_is_terminal_) {
         // A child that was stopped or killed can leave its process group in
         // the foreground; the program would then stop at its next read.
-        struct sigaction ignore {}, previous {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        sigaction(SIGTTOU, &ignore, &previous);
+        SignalIgnored background_write(SIGTTOU);
         tcsetpgrp(input_fd_, getpgrp());
-        sigaction(SIGTTOU, &previous, nullptr);
     }
     terminal_signals::ignore_interrupts(false);
     raw_mode();

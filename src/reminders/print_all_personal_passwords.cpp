@@ -49,12 +49,7 @@ void print_all_personal_passwords(Console& console, Files& files, Printer& print
     console.show_soft_keys(false);
     std::int16_t entries = 0;
     files.open_for_reading(1, "PerPass.dat");
-    console.move_to(21, 2);
-    console.write_line("Loading Print Routines..");
-    console.pause(1);
-    console.move_to(22, 2);
-    console.write_line("Printing....");
-    console.pause(1);
+    show_printing(console);
     for (;;) {
         print_page_header(printer);
         while (entries < entries_per_page) {

@@ -146,12 +146,7 @@ void print_or_exit(Console& console, Printer& printer, const std::string& passwo
         console.write_text("(P)rint, (E)xit");
         const std::string key = upper(console.read_key());
         if (key == "P") {
-            console.move_to(21, 2);
-            console.write_line("Loading Print Routines..");
-            console.pause(1);
-            console.move_to(22, 2);
-            console.write_line("Printing....");
-            console.pause(1);
+            show_printing(console);
             print_sheet(printer, password, application);
             printer.printer_new_page();
             printer.printer_end_document();

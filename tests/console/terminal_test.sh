@@ -43,6 +43,12 @@ wait_exit() {
     [ "$(show '#{cursor_flag}')" = 1 ] || fail "cursor left hidden"
 }
 program_pid() { cat "$work/$tmux_pane/pid"; }
+# start_at_menu NAME [ROWS]: start, then past the picture to the main menu.
+start_at_menu() {
+    start "$1" "${2:-25}"
+    t send-keys -t "$1" q
+    wait_for -E "$menu_prompt"
+}
 
 key_line='1       2Backup 3Restor 4Sort←  5Clean← 6       7       8       9       10'
 menu_prompt='^                      Option \(1-7\) :\?'
@@ -73,9 +79,7 @@ wait_exit 0
 [ ! -s "$work/main/errors.txt" ] || fail "standard error: $(cat "$work/main/errors.txt")"
 
 # ---- Ctrl+C at an answer ----------------------------------------------------
-start break 25
-t send-keys -t break q
-wait_for -E "$menu_prompt"
+start_at_menu break
 t send-keys -t break ab C-c
 wait_for -E "$menu_prompt ab\\*Break\\*\$"
 wait_for -E '^Press any key to return to system$'
@@ -86,17 +90,13 @@ wait_exit 0
 # ---- signals: the stop signals end the program through its normal way out;
 # SIGINT from kill and a crash give the terminal back from the handler ----------
 for signal in TERM HUP QUIT INT SEGV; do
-    start "signal-$signal" 25
-    t send-keys -t "$tmux_pane" q
-    wait_for -E "$menu_prompt"
+    start_at_menu "signal-$signal"
     kill "-$signal" "$(program_pid)"
     wait_exit $((128 + $(kill -l "$signal")))
 done
 
 # ---- the terminal goes away: the program ends at once, it does not spin ------
-start hangup 25
-t send-keys -t hangup q
-wait_for -E "$menu_prompt"
+start_at_menu hangup
 pid=$(program_pid)
 t kill-session -t hangup
 for _ in $(seq 100); do kill -0 "$pid" 2> /dev/null || break; sleep 0.05; done
@@ -104,9 +104,7 @@ for _ in $(seq 100); do kill -0 "$pid" 2> /dev/null || break; sleep 0.05; done
 tmux_pane=
 
 # ---- stopped and continued: the terminal is given back meanwhile ---------------
-start suspend 25
-t send-keys -t suspend q
-wait_for -E "$menu_prompt"
+start_at_menu suspend
 pid=$(program_pid)
 kill -TSTP "$pid"
 for _ in $(seq 100); do [ "$(show '#{alternate_on}')" = 0 ] && break; sleep 0.05; done
@@ -121,9 +119,7 @@ t send-keys -t suspend y
 wait_exit 0
 
 # ---- a window too small, then enlarged: keys typed meanwhile stay queued --------
-start small 25
-t send-keys -t small q
-wait_for -E "$menu_prompt"
+start_at_menu small
 t resize-window -t small -x 60 -y 20
 wait_for -E 'Please make the window at least 80 x 25'
 t send-keys -t small 7 Enter
@@ -135,9 +131,7 @@ t send-keys -t small y
 wait_exit 0
 
 # ---- exactly 24 rows: the program runs without the key line row ---------------
-start rows24 24
-t send-keys -t rows24 q
-wait_for -E "$menu_prompt"
+start_at_menu rows24 24
 [ "$(row 1)" = '                            ** Corvamel 1.0 **' ] || fail "24 rows: menu title"
 [ -z "$(row 24)" ] || fail "24 rows: last row should be the menu's blank row 24"
 t send-keys -t rows24 7 Enter

@@ -3,7 +3,6 @@
 // run as root too: read-only is the program's own check of the mode.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <functional>
@@ -12,11 +11,13 @@
 
 #include "file_test_support.hpp"
 #include "files/files.hpp"
+#include "support/file_size_limit.hpp"
 
 namespace corvamel {
 namespace {
 
 using testing::fatal_message;
+using testing::FileSizeLimit;
 using testing::TempFolder;
 
 struct FailureCase {
@@ -144,22 +145,6 @@ TEST(FileFailures, ReadOnlyIsTheModeEvenForRoot) {
     files.delete_file("PerPass.dat");
     EXPECT_FALSE(folder.has("PerPass.dat"));
 }
-
-// A file past its size limit (EFBIG) is a full disk. SIGXFSZ is ignored by
-// Files, so the write comes back with the error instead of ending the run.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &saved_); }
-
-private:
-    rlimit saved_;
-};
 
 TEST(FileFailures, DiskFullClosesTheChannelAndLeavesFilesAsTheyWere) {
     TempFolder folder;
