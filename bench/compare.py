@@ -49,6 +49,10 @@ KNOWN_LIMITS = {
         "as for the next_record_line pass of the 100 MB file",
     "search scan, length 6 and a letter, 32,767 records":
         "the search reads the master file twice, a count pass and then the scan, as the program always has",
+    "sort phase, 32,767 random records":
+        "the sort is the program's diminishing-gap exchange sort, which must make the same 184 passes and "
+        "exchanges as ever; its compare-exchanges already go four at a time (AVX2), and it stays near "
+        "1.8x-2.0x of std::sort from run to run, on either side of the goal",
     "whole CLEAN, 32,767 records":
         "the work file is synced to disk before it is renamed over the master file, and the folder after "
         "it (two waits for the disk, most of the run's time), so that a crash never leaves a half-written "

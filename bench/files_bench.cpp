@@ -99,7 +99,8 @@ void BM_read_record_line_pass(benchmark::State& state, const char* name, Form fo
 }
 BENCHMARK_CAPTURE(BM_read_record_line_pass, master, "random.arc", Form::view)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_read_record_line_pass, big, "big.arc", Form::view)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_read_record_line_pass, master_text, "random.arc", Form::text)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_read_record_line_pass, master_text, "random.arc", Form::text)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_read_record_line_pass, big_text, "big.arc", Form::text)->Unit(benchmark::kMillisecond);
 
 }  // namespace

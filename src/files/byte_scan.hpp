@@ -94,8 +94,8 @@ inline bool plain_line_block(const char* p, std::uint64_t& returns) {
     for (int i = 0; i < 4; ++i) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
         const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i - 1));
-        const __m128i returns_here = _mm_cmpeq_epi8(v, cr);
-        found |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(returns_here))) << (16 * i);
+        const auto returns_here = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
+        found |= static_cast<std::uint64_t>(returns_here) << (16 * i);
         wrong = _mm_or_si128(wrong, _mm_xor_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(before, cr)));
         wrong = _mm_or_si128(wrong, _mm_cmpeq_epi8(v, nul));
     }

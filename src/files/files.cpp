@@ -231,7 +231,9 @@ bool Files::end_of_file(int channel) { return reader_of(channel).at_end(); }
 
 std::string Files::read_record_line(int channel) { return reader_of(channel).read_line(); }
 
-bool Files::next_record_line(int channel, std::string_view& line) { return reader_of(channel).next_line(line); }
+bool Files::next_record_line(int channel, std::string_view& line) {
+    return reader_of(channel).next_line(line);
+}
 
 std::vector<std::string> Files::read_fields(int channel, int count) {
     RecordReader& reader = reader_of(channel);

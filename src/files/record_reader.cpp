@@ -139,7 +139,8 @@ std::size_t RecordReader::index_plain_lines() {
         constexpr std::uint64_t top_bit = std::uint64_t{1} << 63;
         auto take = [&](std::size_t i) {
             // The top bit keeps the count defined once the bits run out, without a branch.
-            out[i] = static_cast<std::uint16_t>(block + static_cast<std::size_t>(__builtin_ctzll(returns | top_bit)));
+            const auto bit = static_cast<std::size_t>(__builtin_ctzll(returns | top_bit));
+            out[i] = static_cast<std::uint16_t>(block + bit);
             returns &= returns - 1;
         };
         const std::size_t ends = bit_count(returns);
@@ -149,18 +150,20 @@ std::size_t RecordReader::index_plain_lines() {
         count += ends;
     };
     // A carriage return that ends the block takes the line feed behind it.
-    auto closes = [&](std::uint64_t returns) { return (returns >> 63) == 0 || buffer_[block + line_byte_block] == line_feed; };
+    auto closes = [&](std::uint64_t returns) {
+        return (returns >> 63) == 0 || buffer_[block + line_byte_block] == line_feed;
+    };
 
     // The first block from pos_ on: the bytes in front of it do not count.
     const std::uint64_t from_here = ~std::uint64_t{0} << (pos_ - block);
     const LineByteMasks masks = line_byte_masks(buffer_.get() + block);
     std::uint64_t returns = masks.carriage_returns & from_here;
-    if ((masks.zeros & from_here) != 0 || (masks.line_feeds & from_here) != (returns << 1) || !closes(returns))
-        return 0;
+    const bool plain = (masks.zeros & from_here) == 0 && (masks.line_feeds & from_here) == (returns << 1);
+    if (!plain || !closes(returns)) return 0;
     list(returns);
     // A block holds at most 32 line ends: each carriage return has its line feed.
-    for (block += line_byte_block; block + line_byte_block < end_ && count + line_byte_block / 2 <= index_capacity;
-         block += line_byte_block) {
+    for (block += line_byte_block; block + line_byte_block < end_; block += line_byte_block) {
+        if (count + line_byte_block / 2 > index_capacity) break;
         if (!plain_line_block(buffer_.get() + block, returns) || !closes(returns)) break;
         list(returns);
     }
