@@ -6,80 +6,54 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/run_program.hpp"
-#include "console/command_interpreter.hpp"
-#include "console/console.hpp"
-#include "console/scripted_backend.hpp"
-#include "console/screen_text.hpp"
-#include "files/files.hpp"
 #include "maintenance/backup_master_file.hpp"
 #include "maintenance/restore_master_file.hpp"
+#include "support/console_session.hpp"
+#include "support/screen_lines.hpp"
 
 namespace corvamel {
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path make_temporary_folder() {
-    std::string pattern = (fs::temp_directory_path() / "corvamel-backup-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    return pattern;
-}
-
-std::vector<std::string> lines_of(const std::string& screen) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t end; (end = screen.find('\n', start)) != std::string::npos; start = end + 1)
-        lines.push_back(screen.substr(start, end - start));
-    return lines;
-}
+using testing::lines_of;
 
 bool run_quietly(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
-class BackupRestoreTest : public ::testing::Test {
+class BackupRestoreTest : public ::testing::Test, protected testing::ConsoleSession {
 protected:
     void SetUp() override { unsetenv("COMSPEC"); }
     void TearDown() override {
-        for (const std::string& name : immutable_) run_quietly("chattr -i '" + (folder_ / name).string() + "'");
-        fs::remove_all(folder_);
+        for (const std::string& name : immutable_) run_quietly("chattr -i '" + (folder / name).string() + "'");
     }
 
     void write_file(const std::string& name, const std::string& bytes) {
-        std::ofstream(folder_ / name, std::ios::binary) << bytes;
-        fs::permissions(folder_ / name, fs::perms::owner_read | fs::perms::owner_write);
+        folder.put(name, bytes, fs::perms::owner_read | fs::perms::owner_write);
     }
-    std::string contents(const std::string& name) const {
-        if (!fs::exists(folder_ / name)) return "<missing>";
-        std::ifstream in(folder_ / name, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
+    std::string contents(const std::string& name) const { return folder.has(name) ? folder.get(name) : "<missing>"; }
     // Master file, first and second backup, as they are on disk.
     std::vector<std::string> generations() const {
         return {contents("PassMast.arc"), contents("Passmast.bak"), contents("Passmast.Old")};
     }
     bool make_immutable(const std::string& name) {
-        if (!run_quietly("chattr +i '" + (folder_ / name).string() + "'")) return false;
+        if (!run_quietly("chattr +i '" + (folder / name).string() + "'")) return false;
         immutable_.push_back(name);
         return true;
     }
 
-    std::vector<std::string> last_screen() const { return lines_of(backend_.screens().back()); }
-    void backup() { backup_master_file(console_, files_, commands_); }
-    void restore() { restore_master_file(console_, files_, commands_); }
+    std::vector<std::string> last_screen() const { return lines_of(backend.screens().back()); }
+    void backup() { backup_master_file(console, files, commands); }
+    void restore() { restore_master_file(console, files, commands); }
 
-    fs::path folder_ = make_temporary_folder();
-    ScriptedBackend backend_;
-    Console console_{backend_};
-    Files files_{folder_};
-    CommandInterpreter commands_{console_, files_};
     std::vector<std::string> immutable_;
 };
 
@@ -87,8 +61,8 @@ TEST_F(BackupRestoreTest, TheFirstBackupReportsTheMissingBackupAndCompletes) {
     write_file("PassMast.arc", "ALPHA\r\nBETA\r\n");
     backup();
 
-    ASSERT_EQ(backend_.screens().size(), 3u);
-    const std::vector<std::string> loading = lines_of(backend_.screens()[0]);
+    ASSERT_EQ(backend.screens().size(), 3u);
+    const std::vector<std::string> loading = lines_of(backend.screens()[0]);
     EXPECT_EQ(loading[20], " Loading Backup Routines");
     EXPECT_EQ(loading[21], "");
     // The copies' messages stay under the completion text; each line end on
@@ -104,12 +78,12 @@ TEST_F(BackupRestoreTest, TheFirstBackupReportsTheMissingBackupAndCompletes) {
     };
     const std::vector<std::string> shown = last_screen();
     EXPECT_EQ(std::vector<std::string>(shown.begin() + 17, shown.begin() + 24), expected);
-    EXPECT_EQ(lines_of(backend_.screens()[1])[22], "        1 file(s) copied.");
-    EXPECT_EQ(lines_of(backend_.screens()[1])[23], "");
+    EXPECT_EQ(lines_of(backend.screens()[1])[22], "        1 file(s) copied.");
+    EXPECT_EQ(lines_of(backend.screens()[1])[23], "");
 
     EXPECT_EQ(generations(), (std::vector<std::string>{"ALPHA\r\nBETA\r\n", "ALPHA\r\nBETA\r\n", "<missing>"}));
     // 18 + 36 + 36 timer ticks of pauses.
-    EXPECT_NEAR(backend_.monotonic_seconds(), 90 / 18.2065, 0.01);
+    EXPECT_NEAR(backend.monotonic_seconds(), 90 / 18.2065, 0.01);
 }
 
 TEST_F(BackupRestoreTest, BackupsMoveTheGenerationsForwardAndARestoreBringsTheBackupBack) {
@@ -195,7 +169,7 @@ TEST_F(BackupRestoreTest, ACopyThatCannotReplaceItsTargetStopsTheSequence) {
     EXPECT_EQ(shown[21], "        0 file(s) copied.");
     EXPECT_EQ(shown[22], " Backup Failed");
 
-    run_quietly("chattr -i '" + (folder_ / "Passmast.Old").string() + "'");
+    run_quietly("chattr -i '" + (folder / "Passmast.Old").string() + "'");
     ASSERT_TRUE(make_immutable("PassMast.arc"));
     restore();
     EXPECT_EQ(generations(), before);
@@ -205,7 +179,7 @@ TEST_F(BackupRestoreTest, ACopyThatCannotReplaceItsTargetStopsTheSequence) {
 }
 
 TEST_F(BackupRestoreTest, AFullDiskStopsTheSequence) {
-    const fs::path disk = folder_ / "disk";
+    const fs::path disk = folder / "disk";
     fs::create_directory(disk);
     if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "cannot mount a small tmpfs";
     struct Unmount {
@@ -220,9 +194,9 @@ TEST_F(BackupRestoreTest, AFullDiskStopsTheSequence) {
         std::ofstream(disk / "PassMast.arc", std::ios::binary) << master;
         std::ofstream(disk / "Passmast.bak", std::ios::binary) << newer;
     }
-    Files files(disk);
-    CommandInterpreter commands(console_, files);
-    backup_master_file(console_, files, commands);
+    Files disk_files(disk);
+    CommandInterpreter disk_commands(console, disk_files);
+    backup_master_file(console, disk_files, disk_commands);
 
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(disk)) names.push_back(entry.path().filename().string());
@@ -239,18 +213,18 @@ TEST_F(BackupRestoreTest, AFullDiskStopsTheSequence) {
 TEST_F(BackupRestoreTest, SoftKeysAtTheMainMenuStartBackupAndRestore) {
     write_file("PassMast.arc", "MASTER\r\n");
     write_file("Passmast.Old", "OLDER\r\n");
-    ScriptedBackend backend;
-    backend.type_at(10, "<f2>");
-    backend.type_at(30, "<f3>");
-    backend.type_at(50, "7<enter>y");
+    ScriptedBackend menu_backend;
+    menu_backend.type_at(10, "<f2>");
+    menu_backend.type_at(30, "<f3>");
+    menu_backend.type_at(50, "7<enter>y");
     RunSettings settings;
-    settings.folder = folder_;
+    settings.folder = folder.path();
     settings.report_to_stderr = false;
-    EXPECT_EQ(run_program(backend, settings), 0);
+    EXPECT_EQ(run_program(menu_backend, settings), 0);
 
     bool backed_up = false;
     bool restored = false;
-    for (const std::string& screen : backend.screens()) {
+    for (const std::string& screen : menu_backend.screens()) {
         const std::vector<std::string> rows = lines_of(screen);
         if (rows[22] == " Backup Complete") backed_up = true;
         if (rows[22] == " Restore Complete") restored = backed_up;

@@ -61,10 +61,10 @@ TEST_F(CleanMasterFile, RemovesEmptyLinesAndLoneZerosAndTrimsTheRest) {
     EXPECT_EQ(folder.get("PassMast.arc"), cleaned);
     EXPECT_EQ(folder.listing(), "PassMast.arc ");
     const std::string screen = last_screen();
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(row_of(screen, i == 0 ? 1 : 5 + i), explanation[i]);
-    EXPECT_EQ(row_of(screen, 11), at_column(10, "Continue (Y/N): ? y"));
-    EXPECT_EQ(row_of(screen, 14), at_column(10, "Cleaning up File"));
-    EXPECT_EQ(row_of(screen, 16), at_column(10, " 6  Bad Records Removed"));
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(line_of(screen, i == 0 ? 1 : 5 + i), explanation[i]);
+    EXPECT_EQ(line_of(screen, 11), at_column(10, "Continue (Y/N): ? y"));
+    EXPECT_EQ(line_of(screen, 14), at_column(10, "Cleaning up File"));
+    EXPECT_EQ(line_of(screen, 16), at_column(10, " 6  Bad Records Removed"));
     EXPECT_NEAR(backend.monotonic_seconds(), 36 / 18.2065, 0.01) << "a pause of 2 seconds";
 }
 
@@ -93,8 +93,8 @@ TEST_F(CleanMasterFile, AnswersToContinue) {
         EXPECT_EQ(folder.get("PassMast.arc"), c.cleans ? "keep\r\n" : master);
         EXPECT_EQ(folder.listing(), "PassMast.arc ") << "no work file made";
         const std::string screen = backend.screens().back();
-        EXPECT_EQ(row_of(screen, 16), c.result);
-        EXPECT_EQ(row_of(screen, 14), c.cleans ? at_column(10, "Cleaning up File") : "");
+        EXPECT_EQ(line_of(screen, 16), c.result);
+        EXPECT_EQ(line_of(screen, 14), c.cleans ? at_column(10, "Cleaning up File") : "");
         // N returns at once; every other answer shows its result for 2 seconds.
         EXPECT_NEAR(backend.monotonic_seconds() - before, c.result.empty() ? 0.0 : 36 / 18.2065, 0.01);
     }
@@ -105,7 +105,7 @@ TEST_F(CleanMasterFile, EmptyMasterFileAndOneWithoutBadLines) {
         folder.put("PassMast.arc", master);
         clean("y<enter>");
         EXPECT_EQ(folder.get("PassMast.arc"), master);
-        EXPECT_EQ(row_of(last_screen(), 16), no_bad_records);
+        EXPECT_EQ(line_of(last_screen(), 16), no_bad_records);
     }
 }
 
@@ -130,7 +130,8 @@ TEST_F(CleanMasterFile, ADotForEveryThousandLinesPastTheFirstThousand) {
         folder.put("PassMast.arc", master);
         clean("y<enter>");
         // The screen text drops the blank at the end of a row.
-        EXPECT_EQ(row_of(last_screen(), 14), at_column(10, c.dots.empty() ? "Cleaning up File" : "Cleaning up File " + c.dots));
+        EXPECT_EQ(line_of(last_screen(), 14),
+                  at_column(10, c.dots.empty() ? "Cleaning up File" : "Cleaning up File " + c.dots));
         EXPECT_EQ(folder.get("PassMast.arc"), master);
     }
 }
@@ -138,18 +139,18 @@ TEST_F(CleanMasterFile, ADotForEveryThousandLinesPastTheFirstThousand) {
 TEST_F(CleanMasterFile, LeavesTheKeyLineAsTheMenuLeftIt) {
     console.define_soft_key(4, "Sort\r");
     console.show_soft_keys(true);
-    const std::string key_line = row_of(screen_text(console.screen()), 25);
+    const std::string key_line = line_of(screen_text(console.screen()), 25);
     ASSERT_NE(key_line, "");
     folder.put("PassMast.arc", "A\r\n");
     clean("y<enter>");
-    for (const std::string& screen : backend.screens()) EXPECT_EQ(row_of(screen, 25), key_line);
+    for (const std::string& screen : backend.screens()) EXPECT_EQ(line_of(screen, 25), key_line);
     EXPECT_TRUE(console.soft_keys_shown());
 }
 
 TEST_F(CleanMasterFile, FailuresLeaveTheMasterFileAsItWas) {
     // Missing: the stop comes at the opening, with the screen as it was.
     EXPECT_EQ(fatal_message([&] { clean("y<enter>"); }), "File not found");
-    EXPECT_EQ(row_of(screen_text(console.screen()), 14), at_column(10, "Cleaning up File"));
+    EXPECT_EQ(line_of(screen_text(console.screen()), 14), at_column(10, "Cleaning up File"));
 
     // Read-only: the stop comes at the rewrite; the work file stays behind
     // and is emptied by the next run.

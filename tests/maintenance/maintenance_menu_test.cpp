@@ -3,7 +3,7 @@
 
 #include "app/run_program.hpp"
 #include "console/scripted_backend.hpp"
-#include "files/file_test_support.hpp"
+#include "support/test_folder.hpp"
 
 namespace corvamel::testing {
 namespace {

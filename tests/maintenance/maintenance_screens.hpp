@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "console/console.hpp"
 #include "console/scripted_backend.hpp"
 #include "console/screen_text.hpp"
-#include "files/file_test_support.hpp"
-#include "files/files.hpp"
+#include "support/console_session.hpp"
+#include "support/fatal_message.hpp"
+#include "support/screen_lines.hpp"
 
 namespace corvamel::testing {
 
@@ -37,31 +37,8 @@ public:
     }
 };
 
-// Row `row` (1-25) of a screen's text.
-inline std::string row_of(const std::string& screen, int row) {
-    std::size_t start = 0;
-    for (int r = 1; r < row; ++r) start = screen.find('\n', start) + 1;
-    return screen.substr(start, screen.find('\n', start) - start);
-}
-
-// Text placed at a column, as a row of the screen text shows it.
-inline std::string at_column(int column, const std::string& text) {
-    return std::string(static_cast<std::size_t>(column - 1), ' ') + text;
-}
-
-inline std::string lines(const std::vector<std::string>& records) {
-    std::string bytes;
-    for (const std::string& record : records) bytes += record + "\r\n";
-    return bytes;
-}
-
-class MaintenanceScreens : public ::testing::Test {
+class MaintenanceScreens : public ::testing::Test, protected ConsoleSessionOn<MaintenanceBackend> {
 protected:
-    TempFolder folder;
-    MaintenanceBackend backend;
-    Console console{backend};
-    Files files{folder.path()};
-
     std::string last_screen() const { return backend.screens().back(); }
 };
 

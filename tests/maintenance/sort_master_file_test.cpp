@@ -2,13 +2,13 @@
 // of the run with the elapsed time, and the rewrite of the master file.
 #include "maintenance/sort_master_file.hpp"
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
 
 #include "maintenance_screens.hpp"
+#include "support/file_size_limit.hpp"
 
 namespace corvamel::testing {
 namespace {
@@ -60,13 +60,13 @@ TEST_F(SortMasterFile, ShowsEachStepAndPausesFourSeconds) {
     // "Renaming Files..." on row 24 ends with a line end, which scrolls the
     // text area up by one row.
     const std::string screen = last_screen();
-    EXPECT_EQ(row_of(screen, 19), " Loading Sort Array ...");
-    EXPECT_EQ(row_of(screen, 20), " Sorting");
-    EXPECT_EQ(row_of(screen, 21), " Sort Complete");
-    EXPECT_EQ(row_of(screen, 22), " Elapsed Sort Time:  0 Seconds");
-    EXPECT_EQ(row_of(screen, 23), " Renaming Files...");
-    EXPECT_EQ(row_of(screen, 25), "") << "the key line is hidden";
-    for (int row = 1; row <= 18; ++row) EXPECT_EQ(row_of(screen, row), "") << row;
+    EXPECT_EQ(line_of(screen, 19), " Loading Sort Array ...");
+    EXPECT_EQ(line_of(screen, 20), " Sorting");
+    EXPECT_EQ(line_of(screen, 21), " Sort Complete");
+    EXPECT_EQ(line_of(screen, 22), " Elapsed Sort Time:  0 Seconds");
+    EXPECT_EQ(line_of(screen, 23), " Renaming Files...");
+    EXPECT_EQ(line_of(screen, 25), "") << "the key line is hidden";
+    for (int row = 1; row <= 18; ++row) EXPECT_EQ(line_of(screen, row), "") << row;
     EXPECT_EQ(backend.screens().size(), 1u) << "nothing waits before the pause";
     EXPECT_NEAR(backend.monotonic_seconds(), 73 / 18.2065, 0.01);
 }
@@ -95,7 +95,7 @@ TEST_F(SortMasterFile, ElapsedTimeInSecondsUpToAMinuteThenInMinutesAndSeconds) {
         // past zero shows that the difference is what counts.
         backend.readings = {86395.5, 86395.5 + c.elapsed};
         sort();
-        EXPECT_EQ(row_of(last_screen(), 22), c.row);
+        EXPECT_EQ(line_of(last_screen(), 22), c.row);
         EXPECT_TRUE(backend.readings.empty());
     }
 }
@@ -125,21 +125,6 @@ TEST_F(SortMasterFile, ReadOnlyMasterFileStopsAndStaysAsItWas) {
     EXPECT_EQ(folder.mode_of("PassMast.arc"), 0444u);
 }
 
-// Past a file size limit a write fails as on a full disk (Files ignores SIGXFSZ).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &saved_); }
-
-private:
-    rlimit saved_;
-};
-
 TEST_F(SortMasterFile, FullDiskStopsWhenTheWorkFileIsClosedBeforeTheTimeIsShown) {
     folder.put("PassMast.arc", "pear\r\nfig\r\n");
     {
@@ -147,9 +132,9 @@ TEST_F(SortMasterFile, FullDiskStopsWhenTheWorkFileIsClosedBeforeTheTimeIsShown)
         EXPECT_EQ(fatal_message([&] { sort(); }), "Disk full");
     }
     const std::string screen = screen_text(console.screen());
-    EXPECT_EQ(row_of(screen, 22), " Sort Complete");
-    EXPECT_EQ(row_of(screen, 23), "") << "no elapsed time after a failed write";
-    EXPECT_EQ(row_of(screen, 24), "");
+    EXPECT_EQ(line_of(screen, 22), " Sort Complete");
+    EXPECT_EQ(line_of(screen, 23), "") << "no elapsed time after a failed write";
+    EXPECT_EQ(line_of(screen, 24), "");
     EXPECT_EQ(folder.get("PassMast.arc"), "pear\r\nfig\r\n");
 }
 
@@ -188,9 +173,9 @@ TEST_F(SortMasterFile, ProgressLineIsShownWhileTheSortRuns) {
 
     std::vector<int> gaps;
     for (const std::string& frame : backend.working_frames) {
-        const std::string row = row_of(frame, 21);
+        const std::string row = line_of(frame, 21);
         if (row.rfind(" Sorting Gap: ", 0) != 0) continue;
-        EXPECT_EQ(row_of(frame, 22), "") << "shown before the sort completes";
+        EXPECT_EQ(line_of(frame, 22), "") << "shown before the sort completes";
         gaps.push_back(std::stoi(row.substr(14)));
     }
     ASSERT_FALSE(gaps.empty());
@@ -201,7 +186,7 @@ TEST_F(SortMasterFile, ProgressLineIsShownWhileTheSortRuns) {
         << gap;
 
     // The last progress line stays, written over "Sorting " on the same row.
-    const std::string last = row_of(last_screen(), 20);
+    const std::string last = line_of(last_screen(), 20);
     EXPECT_EQ(last, " Sorting Gap:  " + std::to_string(gaps.back()));
 
     std::string sorted;
@@ -218,7 +203,7 @@ TEST_F(SortMasterFile, NoProgressLineWhenFewRecordsMove) {
     for (int i = 0; i < 3000; ++i) bytes += "R" + std::to_string(10000 + i) + "\r\n";
     folder.put("PassMast.arc", bytes);
     sort();
-    EXPECT_EQ(row_of(last_screen(), 20), " Sorting");
+    EXPECT_EQ(line_of(last_screen(), 20), " Sorting");
     EXPECT_EQ(folder.get("PassMast.arc"), bytes);
 }
 
