@@ -53,6 +53,11 @@ KNOWN_LIMITS = {
         "the sort is the program's diminishing-gap exchange sort, which must make the same 184 passes and "
         "exchanges as ever; its compare-exchanges already go four at a time (AVX2), and it stays near "
         "1.8x-2.0x of std::sort from run to run, on either side of the goal",
+    "sort phase, sorted batches of 256":
+        "the batches are close to the worst case of the program's diminishing-gap exchange sort (611 passes "
+        "against 184 for random records), which must make the same passes and exchanges as ever; its "
+        "compare-exchanges already go four at a time (AVX2), and it stays near 5.3x-6.2x of std::sort from "
+        "run to run, on either side of the goal",
     "whole CLEAN, 32,767 records":
         "the work file is synced to disk before it is renamed over the master file, and the folder after "
         "it (two waits for the disk, most of the run's time), so that a crash never leaves a half-written "
