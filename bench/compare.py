@@ -60,8 +60,8 @@ KNOWN_LIMITS = {
         "run to run, on either side of the goal",
     "whole CLEAN, 32,767 records":
         "the work file is synced to disk before it is renamed over the master file, and the folder after "
-        "it (two waits for the disk, most of the run's time), so that a crash never leaves a half-written "
-        "or a lost master file; grep's output is not synced",
+        "it (two waits for the disk, about a third of the run here), so that a crash never leaves a "
+        "half-written or a lost master file; grep's output is not synced",
     "whole SORT, 32,767 random records":
         "the work file is synced to disk before it is renamed over the master file; sort -o does not sync",
 }
