@@ -22,7 +22,8 @@ constexpr const char* usage =
     "When standard output is not a terminal it runs in stream mode: keys are\n"
     "read from standard input and each screen is written as text.\n"
     "\n"
-    "Settings: COMSPEC (command interpreter, default /bin/sh),\n"
+    "Settings: COMSPEC (command interpreter; default /bin/sh for commands,\n"
+    "          $SHELL, else /bin/sh, for an interactive shell),\n"
     "          CORVAMEL_PRINTER (a file or device path, or |command; default |lp).\n";
 
 }  // namespace
