@@ -161,15 +161,23 @@ void TerminalBackend::draw(const Screen& screen) {
 
 void TerminalBackend::wait_for_room() {
     while (!fits()) {
-        std::string notice = "\x1b[0m\x1b[2J\x1b[H";
+        // No answer is typed on the notice: the cursor stays hidden there.
+        std::string notice = "\x1b[0m\x1b[2J\x1b[H\x1b[?25l";
         const std::string text = "Please make the window at least 80 x 25 (now " + std::to_string(columns_) + " x " +
                                  std::to_string(rows_) + ")";
         notice += text.substr(0, static_cast<std::size_t>(std::max(columns_, 1)));
         write_all(notice);
         state_.forget();
         // Keys typed meanwhile are decoded and stay queued.
-        while (!terminal_signals::take_resized()) {
+        for (;;) {
             if (const int signal_number = terminal_signals::stop_signal()) throw TerminalLost{128 + signal_number};
+            if (terminal_signals::take_resized()) break;
+            if (terminal_signals::take_continued()) {
+                // Back from a stop: raw mode and the alternate screen again, then the notice.
+                terminal_signals::drain_wake();
+                enter();
+                break;
+            }
             read_input(std::nullopt);
         }
         read_size();

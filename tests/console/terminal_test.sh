@@ -122,6 +122,14 @@ wait_exit 0
 start_at_menu small
 t resize-window -t small -x 60 -y 20
 wait_for -E 'Please make the window at least 80 x 25'
+[ "$(show '#{cursor_flag}')" = 0 ] || fail "cursor shown on the notice (no answer is being typed there)"
+# stopped and continued while it waits for room: raw mode and the notice again
+kill -TSTP "$(program_pid)"
+for _ in $(seq 100); do [ "$(show '#{alternate_on}')" = 0 ] && break; sleep 0.05; done
+kill -CONT "$(program_pid)"
+for _ in $(seq 100); do [ "$(show '#{alternate_on}')" = 1 ] && break; sleep 0.05; done
+[ "$(show '#{alternate_on} #{cursor_flag}')" = "1 0" ] || fail "not taken again after SIGCONT in a small window"
+wait_for -E 'Please make the window at least 80 x 25'
 t send-keys -t small 7 Enter
 sleep 0.2
 pane | grep -q 'Are You Sure' && fail "drew the program in a small window"
