@@ -30,33 +30,31 @@ void call_with_keys(Files& files, std::string_view keys, Function&& function) {
     function(console, files);
 }
 
-// A search for length 6 and the letter A, then E at "(L)ist, (E)xit".
-void BM_search_scan(benchmark::State& state) {
+// Runs a menu function on the 32,767-record fixture with the same keys at
+// every iteration; the function leaves the master file as it was.
+template <typename Function>
+void run_on_random_fixture(benchmark::State& state, std::string_view keys, Function function) {
     auto source = fixture("random.arc");
     if (source.empty()) return state.SkipWithError(missing_fixture("random.arc").c_str());
     ScratchFolder folder;
     folder.put_master(source);
     Files files(folder.path());
     try {
-        for (auto _ : state) call_with_keys(files, "6<enter>A<enter>ye", search_passwords);
+        for (auto _ : state) call_with_keys(files, keys, function);
     } catch (const std::exception& error) {
         return state.SkipWithError(error.what());
     }
+}
+
+// A search for length 6 and the letter A, then E at "(L)ist, (E)xit".
+void BM_search_scan(benchmark::State& state) {
+    run_on_random_fixture(state, "6<enter>A<enter>ye", search_passwords);
 }
 BENCHMARK(BM_search_scan)->Unit(benchmark::kMillisecond);
 
 // The listing from the first record: the count, the first page, END.
 void BM_list_page(benchmark::State& state) {
-    auto source = fixture("random.arc");
-    if (source.empty()) return state.SkipWithError(missing_fixture("random.arc").c_str());
-    ScratchFolder folder;
-    folder.put_master(source);
-    Files files(folder.path());
-    try {
-        for (auto _ : state) call_with_keys(files, "aEND<enter>", list_passwords);
-    } catch (const std::exception& error) {
-        return state.SkipWithError(error.what());
-    }
+    run_on_random_fixture(state, "aEND<enter>", list_passwords);
 }
 BENCHMARK(BM_list_page)->Unit(benchmark::kMillisecond);
 
