@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/run_program.hpp"
-#include "console/scripted_backend.hpp"
+#include "support/scripted_backend.hpp"
 #include "support/fixtures.hpp"
 
 namespace corvamel::bench {

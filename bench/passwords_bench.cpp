@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "console/console.hpp"
-#include "console/scripted_backend.hpp"
+#include "support/scripted_backend.hpp"
 #include "files/files.hpp"
 #include "passwords/passwords.hpp"
 #include "support/fixtures.hpp"

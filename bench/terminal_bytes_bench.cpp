@@ -12,8 +12,8 @@
 
 #include "app/run_program.hpp"
 #include "console/cp437.hpp"
-#include "console/renderer.hpp"
-#include "console/scripted_backend.hpp"
+#include "terminal/renderer.hpp"
+#include "support/scripted_backend.hpp"
 #include "support/fixtures.hpp"
 
 namespace corvamel::bench {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "console/key_decoder.hpp"
+#include "terminal/key_decoder.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using corvamel::KeyDecoder;

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/fatal.hpp"
+#include "core/fatal.hpp"
 #include "files/files.hpp"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "app/run_program.hpp"
-#include "console/stream_backend.hpp"
-#include "console/terminal_backend.hpp"
+#include "terminal/stream_backend.hpp"
+#include "terminal/terminal_backend.hpp"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include "app/main_menu.hpp"
 #include "app/session.hpp"
-#include "console/command_interpreter.hpp"
+#include "commands/command_interpreter.hpp"
 #include "console/console.hpp"
-#include "console/printer.hpp"
+#include "commands/printer.hpp"
 #include "files/files.hpp"
 #include "passwords/random_generator.hpp"
 

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "console/backend.hpp"
-#include "console/fatal.hpp"
+#include "core/fatal.hpp"
 #include "console/keys.hpp"
 #include "console/screen.hpp"
 

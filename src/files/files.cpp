@@ -13,7 +13,7 @@
 #include <cstring>
 #include <optional>
 
-#include "console/fatal.hpp"
+#include "core/fatal.hpp"
 #include "files/channel.hpp"
 #include "files/file_errors.hpp"
 #include "files/file_names.hpp"

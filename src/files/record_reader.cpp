@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "console/fatal.hpp"
+#include "core/fatal.hpp"
 #include "files/byte_scan.hpp"
 #include "files/file_errors.hpp"
 

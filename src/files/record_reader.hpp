@@ -25,7 +25,7 @@
 #include <string>
 #include <string_view>
 
-#include "files/unique_fd.hpp"
+#include "core/unique_fd.hpp"
 
 namespace corvamel {
 

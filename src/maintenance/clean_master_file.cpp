@@ -7,7 +7,6 @@
 #include "console/console.hpp"
 #include "console/text_rules.hpp"
 #include "files/files.hpp"
-#include "passwords/record_text.hpp"
 
 namespace corvamel {
 namespace {

@@ -1,6 +1,6 @@
 #include "maintenance/restore_master_file.hpp"
 
-#include "console/command_interpreter.hpp"
+#include "commands/command_interpreter.hpp"
 #include "files/files.hpp"
 #include "maintenance/copy_routine.hpp"
 

@@ -8,7 +8,6 @@
 #include "console/console.hpp"
 #include "console/text_rules.hpp"
 #include "files/files.hpp"
-#include "passwords/record_text.hpp"
 #include "maintenance/elapsed_time_text.hpp"
 #include "maintenance/gap_sort.hpp"
 #include "maintenance/sort_table.hpp"

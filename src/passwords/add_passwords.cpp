@@ -10,7 +10,6 @@
 #include "console/text_rules.hpp"
 #include "files/files.hpp"
 #include "passwords/passwords.hpp"
-#include "passwords/record_text.hpp"
 
 namespace corvamel {
 namespace {

@@ -11,7 +11,6 @@
 #include "console/text_rules.hpp"
 #include "files/files.hpp"
 #include "passwords/passwords.hpp"
-#include "passwords/record_text.hpp"
 #include "passwords/selection_prompts.hpp"
 #include "passwords/slot_table.hpp"
 

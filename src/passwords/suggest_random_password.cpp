@@ -14,7 +14,6 @@
 #include "files/files.hpp"
 #include "passwords/passwords.hpp"
 #include "passwords/random_generator.hpp"
-#include "passwords/record_text.hpp"
 #include "passwords/selection_prompts.hpp"
 #include "passwords/slot_table.hpp"
 

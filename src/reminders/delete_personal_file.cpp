@@ -1,6 +1,6 @@
 // Option 3 of the print menu: erases the personal file after copying it to
 // "perpass.bak". Writes below the menu without clearing the screen.
-#include "console/command_interpreter.hpp"
+#include "commands/command_interpreter.hpp"
 #include "console/console.hpp"
 #include "console/text_rules.hpp"
 #include "files/files.hpp"

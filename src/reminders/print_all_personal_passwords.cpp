@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "console/console.hpp"
-#include "console/printer.hpp"
+#include "commands/printer.hpp"
 #include "console/text_rules.hpp"
 #include "files/files.hpp"
 #include "reminders/reminders.hpp"

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "console/console.hpp"
-#include "console/printer.hpp"
+#include "commands/printer.hpp"
 #include "console/text_rules.hpp"
 #include "files/files.hpp"
 #include "reminders/reminders.hpp"

@@ -1,7 +1,7 @@
 #include "reminders/sheet_rows.hpp"
 
 #include "console/console.hpp"
-#include "console/printer.hpp"
+#include "commands/printer.hpp"
 
 namespace corvamel {
 

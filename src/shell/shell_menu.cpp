@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "console/command_interpreter.hpp"
+#include "commands/command_interpreter.hpp"
 #include "console/console.hpp"
 #include "files/files.hpp"
 

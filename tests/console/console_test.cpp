@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "console/console.hpp"
-#include "console/scripted_backend.hpp"
+#include "support/scripted_backend.hpp"
 #include "console/screen_text.hpp"
 
 namespace corvamel {

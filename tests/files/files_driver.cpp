@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/fatal.hpp"
+#include "core/fatal.hpp"
 #include "files/files.hpp"
 
 namespace {

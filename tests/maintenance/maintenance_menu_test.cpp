@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/run_program.hpp"
-#include "console/scripted_backend.hpp"
+#include "support/scripted_backend.hpp"
 #include "support/test_folder.hpp"
 
 namespace corvamel::testing {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "console/scripted_backend.hpp"
+#include "support/scripted_backend.hpp"
 #include "console/screen_text.hpp"
 #include "support/console_session.hpp"
 #include "support/fatal_message.hpp"

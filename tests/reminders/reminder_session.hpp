@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "console/printer.hpp"
+#include "commands/printer.hpp"
 #include "console/screen_text.hpp"
 #include "support/console_session.hpp"
 #include "support/fatal_message.hpp"

@@ -6,8 +6,6 @@
 # was before the program started.
 set -u
 source "$(dirname "$0")/../support/tmux.sh"
-grep -q hand_over_terminal "${SOURCE_DIR:-.}/src/console/terminal_backend.hpp" 2>/dev/null ||
-    { echo "the terminal back end does not hand the terminal over yet"; exit 77; }
 
 printf 'ALPHA\r\n' > PassMast.arc
 cat > run.sh <<SCRIPT

@@ -3,9 +3,9 @@
 // fresh temporary folder.
 #pragma once
 
-#include "console/command_interpreter.hpp"
+#include "commands/command_interpreter.hpp"
 #include "console/console.hpp"
-#include "console/scripted_backend.hpp"
+#include "support/scripted_backend.hpp"
 #include "files/files.hpp"
 #include "support/test_folder.hpp"
 

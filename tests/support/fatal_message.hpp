@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "console/fatal.hpp"
+#include "core/fatal.hpp"
 
 namespace corvamel::testing {
 

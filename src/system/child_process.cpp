@@ -1,4 +1,4 @@
-#include "console/child_process.hpp"
+#include "system/child_process.hpp"
 
 #include <signal.h>
 #include <sys/wait.h>

@@ -16,8 +16,8 @@
 #include <string_view>
 
 #include "console/backend.hpp"
-#include "console/key_decoder.hpp"
-#include "console/renderer.hpp"
+#include "terminal/key_decoder.hpp"
+#include "terminal/renderer.hpp"
 
 namespace corvamel {
 

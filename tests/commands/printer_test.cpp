@@ -1,4 +1,4 @@
-#include "console/printer.hpp"
+#include "commands/printer.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>

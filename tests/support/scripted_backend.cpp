@@ -1,6 +1,6 @@
-#include "console/scripted_backend.hpp"
+#include "support/scripted_backend.hpp"
 
-#include "console/fatal.hpp"
+#include "core/fatal.hpp"
 #include "console/screen_text.hpp"
 
 namespace corvamel {

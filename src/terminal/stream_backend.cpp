@@ -1,4 +1,4 @@
-#include "console/stream_backend.hpp"
+#include "terminal/stream_backend.hpp"
 
 #include <poll.h>
 #include <unistd.h>
@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <cmath>
 
-#include "console/fatal.hpp"
+#include "core/fatal.hpp"
 #include "console/screen_text.hpp"
-#include "console/system_clock.hpp"
+#include "system/system_clock.hpp"
 
 namespace corvamel {
 

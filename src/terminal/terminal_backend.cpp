@@ -1,4 +1,4 @@
-#include "console/terminal_backend.hpp"
+#include "terminal/terminal_backend.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,10 +13,10 @@
 #include <cstring>
 #include <string>
 
-#include "console/fatal.hpp"
-#include "console/signal_ignored.hpp"
-#include "console/system_clock.hpp"
-#include "console/terminal_signals.hpp"
+#include "core/fatal.hpp"
+#include "system/signal_ignored.hpp"
+#include "system/system_clock.hpp"
+#include "terminal/terminal_signals.hpp"
 
 namespace corvamel {
 namespace {

@@ -1,4 +1,4 @@
-#include "console/child_output.hpp"
+#include "commands/child_output.hpp"
 
 #include <algorithm>
 #include <optional>

@@ -1,5 +1,5 @@
 // A child's output as it lands on the screen model in stream mode.
-#include "console/child_output.hpp"
+#include "commands/child_output.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/console.hpp"
-#include "console/scripted_backend.hpp"
+#include "support/scripted_backend.hpp"
 #include "console/screen_text.hpp"
 
 namespace corvamel {

@@ -1,4 +1,4 @@
-#include "console/fatal.hpp"
+#include "core/fatal.hpp"
 
 #include <cstdio>
 #include <cstdint>

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "console/backend.hpp"
-#include "console/key_decoder.hpp"
+#include "terminal/key_decoder.hpp"
 
 namespace corvamel {
 

@@ -1,6 +1,6 @@
 // The renderer's frames played back on a test terminal: whatever the change,
 // the terminal must end up showing exactly the model.
-#include "console/renderer.hpp"
+#include "terminal/renderer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <random>
 
 #include "app/run_program.hpp"
-#include "console/scripted_backend.hpp"
+#include "support/scripted_backend.hpp"
 #include "support/vt_interpreter.hpp"
 
 namespace corvamel {

@@ -1,4 +1,4 @@
-#include "console/printer.hpp"
+#include "commands/printer.hpp"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <utility>
 
-#include "console/child_process.hpp"
-#include "console/fatal.hpp"
-#include "console/signal_ignored.hpp"
+#include "system/child_process.hpp"
+#include "core/fatal.hpp"
+#include "system/signal_ignored.hpp"
 
 namespace corvamel {
 namespace {

@@ -1,6 +1,6 @@
 // Stream mode through real pipes: the transcript written at waits, and keys
 // at the end of the input.
-#include "console/stream_backend.hpp"
+#include "terminal/stream_backend.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,8 +9,8 @@
 
 #include <string>
 
-#include "console/fatal.hpp"
-#include "console/system_clock.hpp"
+#include "core/fatal.hpp"
+#include "system/system_clock.hpp"
 
 namespace corvamel {
 namespace {

@@ -1,4 +1,4 @@
-#include "console/command_interpreter.hpp"
+#include "commands/command_interpreter.hpp"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -12,13 +12,13 @@
 #include <optional>
 #include <utility>
 
-#include "console/child_output.hpp"
-#include "console/child_process.hpp"
+#include "commands/child_output.hpp"
+#include "system/child_process.hpp"
 #include "console/console.hpp"
-#include "console/copy_command.hpp"
+#include "commands/copy_command.hpp"
 #include "console/cp437.hpp"
-#include "console/fatal.hpp"
-#include "console/signal_ignored.hpp"
+#include "core/fatal.hpp"
+#include "system/signal_ignored.hpp"
 
 namespace corvamel {
 namespace {

@@ -1,4 +1,4 @@
-#include "console/copy_command.hpp"
+#include "commands/copy_command.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
 // The command interpreter: its length limit, the built-in copy, and other
 // command lines run by the system shell with their output on the screen.
-#include "console/command_interpreter.hpp"
+#include "commands/command_interpreter.hpp"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "console/console.hpp"
-#include "console/scripted_backend.hpp"
+#include "support/scripted_backend.hpp"
 #include "console/screen_text.hpp"
 #include "files/files.hpp"
 #include "support/fatal_message.hpp"

@@ -1,4 +1,4 @@
-#include "console/system_clock.hpp"
+#include "system/system_clock.hpp"
 
 #include <poll.h>
 #include <time.h>

@@ -1,7 +1,7 @@
 // The terminal back end on a pseudo-terminal: what it sends, the keys it
 // reads, the lone Esc timeout, handing the terminal to a child and taking it
 // back with the cursor query, a stop signal, and a terminal that goes away.
-#include "console/terminal_backend.hpp"
+#include "terminal/terminal_backend.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -16,8 +16,8 @@
 #include <string>
 #include <thread>
 
-#include "console/fatal.hpp"
-#include "console/system_clock.hpp"
+#include "core/fatal.hpp"
+#include "system/system_clock.hpp"
 #include "support/vt_interpreter.hpp"
 
 namespace corvamel {
