@@ -1,0 +1,28 @@
+// Reading and writing file descriptors: the loops every writer of the
+// program needs (interrupted calls taken up again, short writes continued)
+// written once.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <utility>
+
+#include "core/unique_fd.hpp"
+
+namespace corvamel {
+
+// Writes every byte, taking up interrupted and short writes again; on a
+// descriptor in non-blocking mode it waits until the descriptor takes more.
+// Returns 0, or the error number of the write that failed (a write that
+// takes nothing counts as EIO).
+int write_all(int fd, std::string_view bytes);
+
+// One read, taken up again when interrupted. Returns the byte count, 0 at
+// the end, or -1 with errno set.
+long read_some(int fd, char* buffer, std::size_t size);
+
+// A pipe whose two ends close on exec: {read end, write end}; both empty
+// with errno set when it cannot be made.
+std::pair<UniqueFd, UniqueFd> make_pipe();
+
+}  // namespace corvamel
