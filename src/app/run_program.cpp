@@ -7,6 +7,7 @@
 #include "commands/printer.hpp"
 #include "files/files.hpp"
 #include "passwords/random_generator.hpp"
+#include "system/signal_dispositions.hpp"
 
 #include <cstdio>
 #include <new>
@@ -15,6 +16,8 @@
 namespace corvamel {
 
 int run_program(Backend& backend, const RunSettings& settings) {
+    // Before anything is written, and given back after the last file is closed.
+    const ProgramDispositions dispositions;
     Console console(backend);
     Files files(settings.folder);
     Printer printer(settings.printer_target);

@@ -1,8 +1,6 @@
 #include "commands/command_interpreter.hpp"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,7 +16,8 @@
 #include "commands/copy_command.hpp"
 #include "console/cp437.hpp"
 #include "core/fatal.hpp"
-#include "system/signal_ignored.hpp"
+#include "system/descriptors.hpp"
+#include "system/signal_dispositions.hpp"
 
 namespace corvamel {
 namespace {
@@ -36,7 +35,7 @@ std::optional<std::string> environment(const char* name) {
 
 // A missing program is seen here too: glibc reports a failed exec through
 // posix_spawn's result.
-pid_t spawn(const std::vector<std::string>& argv, const posix_spawn_file_actions_t* actions) {
+pid_t spawn(const std::vector<std::string>& argv, const SpawnFileActions* actions) {
     pid_t pid = -1;
     if (const int error = spawn_child(argv, actions, pid); error != 0) cannot_start(error);
     return pid;
@@ -51,25 +50,18 @@ public:
         const bool streams_on_terminal[] = {isatty(STDIN_FILENO) == 1, isatty(STDOUT_FILENO) == 1,
                                             isatty(STDERR_FILENO) == 1};
         if (streams_on_terminal[0] && streams_on_terminal[1] && streams_on_terminal[2]) return;
-        terminal_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (terminal_ < 0) return;
-        posix_spawn_file_actions_init(&actions_);
+        terminal_ = UniqueFd(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
+        if (!terminal_) return;
+        actions_.emplace();
         for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
-            if (!streams_on_terminal[fd]) posix_spawn_file_actions_adddup2(&actions_, terminal_, fd);
+            if (!streams_on_terminal[fd]) actions_->duplicate(terminal_.get(), fd);
     }
-    ~TerminalStreams() {
-        if (terminal_ < 0) return;
-        posix_spawn_file_actions_destroy(&actions_);
-        ::close(terminal_);
-    }
-    TerminalStreams(const TerminalStreams&) = delete;
-    TerminalStreams& operator=(const TerminalStreams&) = delete;
 
-    const posix_spawn_file_actions_t* actions() const { return terminal_ >= 0 ? &actions_ : nullptr; }
+    const SpawnFileActions* actions() const { return actions_ ? &*actions_ : nullptr; }
 
 private:
-    int terminal_ = -1;
-    posix_spawn_file_actions_t actions_ {};
+    UniqueFd terminal_;
+    std::optional<SpawnFileActions> actions_;
 };
 
 bool wait_succeeded(pid_t pid) {
@@ -99,9 +91,8 @@ bool CommandInterpreter::run_child(const std::vector<std::string>& argv) {
     // The terminal must show what the program drew before the child writes under it.
     console_.show_progress();
     // While a child runs, Ctrl+C and Ctrl+\ on its terminal are the child's
-    // business: the program ignores them, as system(3) does.
-    SignalIgnored interrupts(SIGINT);
-    SignalIgnored quits(SIGQUIT);
+    // business.
+    const InterruptsIgnored interrupts;
     if (console_.backend().hand_over_terminal()) return run_on_terminal(argv);
     return run_into_model(argv);
 }
@@ -129,36 +120,28 @@ bool CommandInterpreter::run_on_terminal(const std::vector<std::string>& argv) {
 }
 
 bool CommandInterpreter::run_into_model(const std::vector<std::string>& argv) {
-    int ends[2];
-    if (pipe2(ends, O_CLOEXEC) < 0) cannot_start(errno);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, ends[1], STDERR_FILENO);
+    auto [output_end, child_end] = make_pipe();
+    if (!output_end) cannot_start(errno);
     pid_t pid = -1;
-    try {
+    {
+        SpawnFileActions actions;
+        actions.open(STDIN_FILENO, "/dev/null", O_RDONLY);
+        actions.duplicate(child_end.get(), STDOUT_FILENO);
+        actions.duplicate(child_end.get(), STDERR_FILENO);
         pid = spawn(argv, &actions);
-    } catch (...) {
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(ends[0]);
-        ::close(ends[1]);
-        throw;
     }
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(ends[1]);
+    // The output ends when the child (and whatever it started) has closed its copies.
+    child_end.reset();
 
     ChildOutput output(console_);
     char buffer[4096];
     for (;;) {
-        const ssize_t got = ::read(ends[0], buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
+        const long got = read_some(output_end.get(), buffer, sizeof buffer);
         if (got <= 0) break;
         output.feed(std::string_view(buffer, static_cast<std::size_t>(got)));
     }
     output.finish();
-    ::close(ends[0]);
+    output_end.reset();
     const bool succeeded = wait_succeeded(pid);
     bring_cursor_into_text_area();
     return succeeded;

@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/unique_fd.hpp"
+
 namespace corvamel {
 
 class Printer {
@@ -25,9 +27,6 @@ public:
     ~Printer();  // closes the channel
     Printer(const Printer&) = delete;
     Printer& operator=(const Printer&) = delete;
-
-    // The target from the environment.
-    static Printer from_environment();
 
     void printer_write_text(std::string_view text);
     void printer_write_line(std::string_view text = {});
@@ -43,7 +42,7 @@ public:
     // (end_program, fatal stop).
     void close();
 
-    bool is_open() const { return fd_ >= 0; }
+    bool is_open() const { return static_cast<bool>(fd_); }
     // The printer column (from 1) since the last line end.
     int column() const { return column_; }
 
@@ -61,7 +60,7 @@ private:
     Ending shut_down();
 
     std::string target_;
-    int fd_ = -1;
+    UniqueFd fd_;
     pid_t spooler_ = -1;
     int column_ = 1;
 };

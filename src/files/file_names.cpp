@@ -4,11 +4,17 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 namespace corvamel {
 
 namespace {
+
+struct FileNameRow {
+    std::string_view first_form;                  // the form a new file is created under
+    std::array<std::string_view, 2> other_forms;  // empty where there are fewer
+};
 
 constexpr std::array<FileNameRow, 8> table{{
     {"PassMast.arc", {"Passmast.arc", "PassMast.Arc"}},  // master file
@@ -24,8 +30,6 @@ constexpr std::array<FileNameRow, 8> table{{
 char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
-
-std::span<const FileNameRow> file_name_table() { return table; }
 
 bool same_name_ignoring_case(std::string_view a, std::string_view b) {
     return a.size() == b.size() &&

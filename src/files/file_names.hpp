@@ -10,21 +10,12 @@
 // are several), so a file is never created beside an existing one.
 #pragma once
 
-#include <array>
 #include <filesystem>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 
 namespace corvamel {
-
-struct FileNameRow {
-    std::string_view first_form;                  // the form a new file is created under
-    std::array<std::string_view, 2> other_forms;  // empty where there are fewer
-};
-
-std::span<const FileNameRow> file_name_table();
 
 bool same_name_ignoring_case(std::string_view a, std::string_view b);
 

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -92,11 +91,7 @@ bool ends_a_line(int fd, off_t position) {
 
 }  // namespace
 
-Files::Files(std::filesystem::path folder) : folder_(std::move(folder)), channels_(last_channel + 1) {
-    // A write past the file size limit must come back as EFBIG ("Disk full")
-    // rather than end the program.
-    std::signal(SIGXFSZ, SIG_IGN);
-}
+Files::Files(std::filesystem::path folder) : folder_(std::move(folder)), channels_(last_channel + 1) {}
 
 Files::~Files() {
     readers_.fill(nullptr);

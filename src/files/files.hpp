@@ -34,8 +34,8 @@ class RecordWriter;
 class Files {
 public:
     // `folder` is where the files live: the current folder in the program.
-    // Also sets SIGXFSZ to be ignored, so that a write past the file size
-    // limit comes back as an error ("Disk full") instead of ending the run.
+    // A write past the file size limit is "Disk full" while SIGXFSZ is
+    // ignored, as it is for the whole run (ProgramDispositions).
     explicit Files(std::filesystem::path folder = ".");
     ~Files();  // flushes and closes every channel
     Files(const Files&) = delete;

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "files/file_errors.hpp"
+#include "system/descriptors.hpp"
 
 namespace corvamel {
 
@@ -49,15 +50,7 @@ void RecordWriter::flush() {
 }
 
 void RecordWriter::write_out(const char* bytes, std::size_t count) {
-    while (count > 0) {
-        const ssize_t done = ::write(fd_.get(), bytes, count);
-        if (done < 0) {
-            if (errno == EINTR) continue;
-            fail(errno);
-        }
-        bytes += done;
-        count -= static_cast<std::size_t>(done);
-    }
+    if (const int error = write_all(fd_.get(), std::string_view(bytes, count)); error != 0) fail(error);
 }
 
 void RecordWriter::close(bool sync) {

@@ -9,7 +9,17 @@ extern char** environ;
 
 namespace corvamel {
 
-int spawn_child(const std::vector<std::string>& argv, const posix_spawn_file_actions_t* actions, pid_t& pid) {
+SpawnFileActions::SpawnFileActions() { posix_spawn_file_actions_init(&actions_); }
+
+SpawnFileActions::~SpawnFileActions() { posix_spawn_file_actions_destroy(&actions_); }
+
+void SpawnFileActions::open(int fd, const char* path, int flags) {
+    posix_spawn_file_actions_addopen(&actions_, fd, path, flags, 0);
+}
+
+void SpawnFileActions::duplicate(int from, int fd) { posix_spawn_file_actions_adddup2(&actions_, from, fd); }
+
+int spawn_child(const std::vector<std::string>& argv, const SpawnFileActions* actions, pid_t& pid) {
     std::vector<std::string> texts = argv;
     std::vector<char*> pointers;
     for (std::string& text : texts) pointers.push_back(text.data());
@@ -27,8 +37,9 @@ int spawn_child(const std::vector<std::string>& argv, const posix_spawn_file_act
 
     const char* program = pointers.front();
     const bool on_path = argv.front().find('/') == std::string::npos;
-    const int error = on_path ? posix_spawnp(&pid, program, actions, &attributes, pointers.data(), environ)
-                              : posix_spawn(&pid, program, actions, &attributes, pointers.data(), environ);
+    const posix_spawn_file_actions_t* file_actions = actions ? actions->get() : nullptr;
+    const int error = on_path ? posix_spawnp(&pid, program, file_actions, &attributes, pointers.data(), environ)
+                              : posix_spawn(&pid, program, file_actions, &attributes, pointers.data(), environ);
     posix_spawnattr_destroy(&attributes);
     return error;
 }

@@ -1,6 +1,7 @@
 #include "terminal/stream_backend.hpp"
 
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +9,7 @@
 
 #include "core/fatal.hpp"
 #include "console/screen_text.hpp"
+#include "system/descriptors.hpp"
 #include "system/system_clock.hpp"
 
 namespace corvamel {
@@ -38,15 +40,10 @@ void StreamBackend::write_screen(const Screen& screen) {
     if (output_lost_ || (last_written_ && *last_written_ == screen)) return;
     last_written_ = screen;
     const std::string text = screen_text(screen) + "\f\n";
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(output_fd_, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            output_lost_ = true;
-            throw TerminalLost{errno == EPIPE ? 141 : 1};
-        }
-        done += static_cast<std::size_t>(n);
+    if (const int error = write_all(output_fd_, text); error != 0) {
+        output_lost_ = true;
+        // A closed reader ends the run as SIGPIPE would have.
+        throw TerminalLost{error == EPIPE ? 128 + SIGPIPE : 1};
     }
 }
 
@@ -55,8 +52,8 @@ bool StreamBackend::read_input(int timeout_ms) {
     const int ready = ::poll(&input, 1, timeout_ms);
     if (ready <= 0) return false;  // nothing yet (or a signal): the caller looks again
     char buffer[4096];
-    const ssize_t n = ::read(input_fd_, buffer, sizeof buffer);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
+    const long n = read_some(input_fd_, buffer, sizeof buffer);
+    if (n < 0 && errno == EAGAIN) return false;
     if (n <= 0) {
         // The end of the input (a read error counts as one: no more keys
         // will come, and waiting for them would never end).

@@ -14,7 +14,8 @@
 #include <string>
 
 #include "core/fatal.hpp"
-#include "system/signal_ignored.hpp"
+#include "system/descriptors.hpp"
+#include "system/signal_dispositions.hpp"
 #include "system/system_clock.hpp"
 #include "terminal/terminal_signals.hpp"
 
@@ -25,10 +26,11 @@ constexpr std::string_view enter_sequence = "\x1b[?1049h\x1b[?25l\x1b[?7l";
 // The terminal went away (hang-up, read or write error).
 constexpr int lost_exit_code = 128 + SIGHUP;
 
-int input_for_terminal() {
-    if (isatty(STDIN_FILENO)) return STDIN_FILENO;
-    const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    return fd >= 0 ? fd : STDIN_FILENO;
+// The program's own way to the terminal when standard input is elsewhere;
+// none when standard input is the terminal (or there is no terminal).
+UniqueFd terminal_opened_for_input() {
+    if (isatty(STDIN_FILENO)) return {};
+    return UniqueFd(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
 }
 
 bool wants_truecolor() {
@@ -44,11 +46,20 @@ int poll_timeout(std::optional<double> deadline, double now) {
 
 }  // namespace
 
-TerminalBackend::TerminalBackend() : TerminalBackend(input_for_terminal(), STDOUT_FILENO) {
-    owns_input_ = input_fd_ != STDIN_FILENO;
+TerminalBackend::TerminalBackend() : TerminalBackend(terminal_opened_for_input(), STDOUT_FILENO) {}
+
+TerminalBackend::TerminalBackend(UniqueFd opened_input, int output_fd)
+    : opened_input_(std::move(opened_input)),
+      input_fd_(opened_input_ ? opened_input_.get() : STDIN_FILENO),
+      output_fd_(output_fd) {
+    start();
 }
 
 TerminalBackend::TerminalBackend(int input_fd, int output_fd) : input_fd_(input_fd), output_fd_(output_fd) {
+    start();
+}
+
+void TerminalBackend::start() {
     input_is_terminal_ = isatty(input_fd_) && tcgetattr(input_fd_, &saved_) == 0;
     options_.truecolor = wants_truecolor();
     terminal_signals::install(input_is_terminal_ ? input_fd_ : -1, output_fd_, saved_);
@@ -58,7 +69,6 @@ TerminalBackend::TerminalBackend(int input_fd, int output_fd) : input_fd_(input_
 TerminalBackend::~TerminalBackend() {
     leave();
     terminal_signals::uninstall();
-    if (owns_input_) ::close(input_fd_);
 }
 
 // ---- taking and giving back the terminal ------------------------------------
@@ -134,19 +144,9 @@ void TerminalBackend::handle_signals() {
 
 void TerminalBackend::write_all(std::string_view bytes) {
     if (lost_) throw TerminalLost{lost_exit_code};
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(output_fd_, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno == EAGAIN) {
-            pollfd out{output_fd_, POLLOUT, 0};
-            ::poll(&out, 1, 1000);
-            continue;
-        }
-        if (n <= 0) {
-            lost_ = true;
-            throw TerminalLost{lost_exit_code};
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
+    if (corvamel::write_all(output_fd_, bytes) != 0) {
+        lost_ = true;
+        throw TerminalLost{lost_exit_code};
     }
 }
 
@@ -230,10 +230,10 @@ void TerminalBackend::read_input(std::optional<double> deadline) {
     if (count == 2 && (fds[1].revents & POLLIN)) terminal_signals::drain_wake();
     if (!input_ended_ && fds[0].revents != 0) {
         char buffer[512];
-        const ssize_t n = ::read(input_fd_, buffer, sizeof buffer);
+        const long n = read_some(input_fd_, buffer, sizeof buffer);
         if (n > 0) {
             decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), now);
-        } else if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+        } else if (n < 0 && errno == EAGAIN) {
             // looked again by the caller
         } else if (!input_is_terminal_ && n == 0) {
             input_ended_ = true;
@@ -287,7 +287,6 @@ bool TerminalBackend::hand_over_terminal() {
     write_all(bytes);
     if (input_is_terminal_) tcsetattr(input_fd_, TCSADRAIN, &saved_);
     terminal_signals::set_active(false);
-    terminal_signals::ignore_interrupts(true);
     state_.child_ran();
     return true;
 }
@@ -299,7 +298,6 @@ std::optional<std::pair<int, int>> TerminalBackend::take_back_terminal() {
         SignalIgnored background_write(SIGTTOU);
         tcsetpgrp(input_fd_, getpgrp());
     }
-    terminal_signals::ignore_interrupts(false);
     raw_mode();
     terminal_signals::set_active(true);
     read_size();

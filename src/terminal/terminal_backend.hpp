@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "console/backend.hpp"
+#include "core/unique_fd.hpp"
 #include "terminal/key_decoder.hpp"
 #include "terminal/renderer.hpp"
 
@@ -40,8 +41,9 @@ public:
     bool is_screen() const override { return true; }
     // The child gets the terminal in the state it was in before the program
     // started (cooked), with the scroll region reset, autowrap on and the
-    // cursor shown where the model has it. SIGINT and SIGQUIT are ignored by
-    // the program until take_back: spawn the child with them set to default.
+    // cursor shown where the model has it. Ctrl+C and Ctrl+\ now reach the
+    // program as signals: the caller ignores them while the child runs
+    // (InterruptsIgnored).
     bool hand_over_terminal() override;
     // Raw again; asks the terminal where the child left the cursor (row and
     // column, clamped to the screen) and gives up after a quarter second.
@@ -55,6 +57,9 @@ public:
     static constexpr double cursor_query_timeout = 0.250;
 
 private:
+    // Keys from `opened_input` (owned), or standard input when it is empty.
+    TerminalBackend(UniqueFd opened_input, int output_fd);
+    void start();
     void enter();
     void leave();
     void raw_mode();
@@ -70,9 +75,11 @@ private:
     void read_input(std::optional<double> deadline);
     void write_all(std::string_view bytes);
 
+    // The terminal opened for the keys when standard input is not it
+    // (before input_fd_, which is initialised from it).
+    UniqueFd opened_input_;
     int input_fd_;
     int output_fd_;
-    bool owns_input_ = false;
     bool input_is_terminal_ = false;
     bool input_ended_ = false;  // only for input that is not a terminal
     termios saved_{};

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "system/signal_dispositions.hpp"
+
 namespace corvamel::terminal_signals {
 namespace {
 
@@ -38,8 +40,6 @@ struct Saved {
 Saved previous[sizeof stop_signals / sizeof(int) + sizeof crash_signals / sizeof(int) +
                sizeof other_signals / sizeof(int)];
 int previous_count = 0;
-struct sigaction interrupt_action{}, quit_action{};
-bool interrupts_ignored = false;
 
 void wake() {
     const int saved_errno = errno;
@@ -52,10 +52,7 @@ void wake() {
 
 [[noreturn]] void die_by(int signal_number) {
     restore_now();
-    struct sigaction fallback {};
-    fallback.sa_handler = SIG_DFL;
-    sigemptyset(&fallback.sa_mask);
-    sigaction(signal_number, &fallback, nullptr);
+    set_signal_action(signal_number, SIG_DFL);
     sigset_t unblock;
     sigemptyset(&unblock);
     sigaddset(&unblock, signal_number);
@@ -97,14 +94,10 @@ void on_suspend(int) {
     errno = saved_errno;
 }
 
-void handle(int signal_number, void (*handler)(int), int flags) {
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = flags;
+void handle(int signal_number, SignalHandler handler, int flags) {
     Saved& saved = previous[previous_count++];
     saved.signal = signal_number;
-    sigaction(signal_number, &action, &saved.action);
+    set_signal_action(signal_number, handler, flags, &saved.action);
 }
 
 void restore_at_exit() { restore_now(); }
@@ -139,8 +132,7 @@ void uninstall() {
     if (!installed) return;
     alarm(0);  // a stop signal's grace period ends with the terminal
     stop_flag = 0;
-    ignore_interrupts(false);
-    for (int i = previous_count - 1; i >= 0; --i) sigaction(previous[i].signal, &previous[i].action, nullptr);
+    for (int i = previous_count - 1; i >= 0; --i) restore_signal_action(previous[i].signal, previous[i].action);
     previous_count = 0;
     installed = false;
 }
@@ -178,21 +170,6 @@ bool take_continued() {
     const bool was = continued_flag != 0;
     continued_flag = 0;
     return was;
-}
-
-void ignore_interrupts(bool ignore) {
-    if (ignore == interrupts_ignored) return;
-    if (ignore) {
-        struct sigaction ignored {};
-        ignored.sa_handler = SIG_IGN;
-        sigemptyset(&ignored.sa_mask);
-        sigaction(SIGINT, &ignored, &interrupt_action);
-        sigaction(SIGQUIT, &ignored, &quit_action);
-    } else {
-        sigaction(SIGINT, &interrupt_action, nullptr);
-        sigaction(SIGQUIT, &quit_action, nullptr);
-    }
-    interrupts_ignored = ignore;
 }
 
 }  // namespace corvamel::terminal_signals

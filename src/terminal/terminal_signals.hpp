@@ -44,9 +44,4 @@ int stop_signal();
 bool take_resized();
 bool take_continued();
 
-// SIGINT and SIGQUIT are ignored while a child process runs in the
-// foreground, as system(3) does; the child must reset them to the default
-// (posix_spawnattr_setsigdefault) when it starts.
-void ignore_interrupts(bool ignore);
-
 }  // namespace corvamel::terminal_signals

@@ -1,9 +1,12 @@
 // A file size limit (RLIMIT_FSIZE) for the life of the object. Past it a
-// write fails with EFBIG as on a full disk; Files ignores SIGXFSZ, so the
-// write comes back with the error instead of ending the run.
+// write fails with EFBIG as on a full disk; SIGXFSZ is ignored meanwhile, as
+// it is for a whole run of the program, so the write comes back with the
+// error instead of ending the test.
 #pragma once
 
 #include <sys/resource.h>
+
+#include "system/signal_dispositions.hpp"
 
 namespace corvamel::testing {
 
@@ -20,6 +23,7 @@ public:
     FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
 private:
+    ProgramDispositions dispositions_;
     rlimit saved_;
 };
 

@@ -1,0 +1,54 @@
+// What the program does with signals. Every disposition it sets is set here
+// and put back, exactly as it was (handler, mask and flags), when its owner
+// ends; owners nest and unwind in the reverse order of their start.
+//
+// A run holds ProgramDispositions; a foreground child runs inside
+// InterruptsIgnored; a write that must see a closed reader as EPIPE holds
+// SignalIgnored(SIGPIPE). The terminal's own handlers (terminal_signals)
+// are set and put back through set_signal_action / restore_signal_action.
+// Children start with every signal at its default (spawn_child).
+#pragma once
+
+#include <signal.h>
+
+namespace corvamel {
+
+using SignalHandler = void (*)(int);
+
+// Sets `signal` to `handler` (a function, SIG_IGN or SIG_DFL) with `flags`,
+// blocking no other signal while a handler runs; `previous`, when given,
+// receives the disposition it had. Safe in a signal handler.
+void set_signal_action(int signal, SignalHandler handler, int flags = 0, struct sigaction* previous = nullptr);
+// Puts back a disposition that set_signal_action saved.
+void restore_signal_action(int signal, const struct sigaction& saved);
+
+// A signal ignored while the object lives.
+class SignalIgnored {
+public:
+    explicit SignalIgnored(int signal);
+    ~SignalIgnored();
+    SignalIgnored(const SignalIgnored&) = delete;
+    SignalIgnored& operator=(const SignalIgnored&) = delete;
+
+private:
+    int signal_;
+    struct sigaction saved_ {};
+};
+
+// While a child runs in the foreground, Ctrl+C and Ctrl+\ on its terminal
+// are the child's business: the program ignores SIGINT and SIGQUIT, as
+// system(3) does.
+class InterruptsIgnored {
+private:
+    SignalIgnored interrupt_{SIGINT};
+    SignalIgnored quit_{SIGQUIT};
+};
+
+// The dispositions of a whole run: a write past the file size limit comes
+// back as an error (EFBIG, "Disk full") instead of ending the run by SIGXFSZ.
+class ProgramDispositions {
+private:
+    SignalIgnored file_size_{SIGXFSZ};
+};
+
+}  // namespace corvamel
