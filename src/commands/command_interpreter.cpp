@@ -102,12 +102,11 @@ bool CommandInterpreter::run_child(const std::vector<std::string>& argv) {
     // business: the program ignores them, as system(3) does.
     SignalIgnored interrupts(SIGINT);
     SignalIgnored quits(SIGQUIT);
-    if (console_.backend().hand_over_terminal()) return run_on_terminal(argv);
+    if (console_.hand_over_terminal()) return run_on_terminal(argv);
     return run_into_model(argv);
 }
 
 bool CommandInterpreter::run_on_terminal(const std::vector<std::string>& argv) {
-    Backend& backend = console_.backend();
     // The program may have been started with its input or its error output
     // elsewhere (corvamel 2>log); the child still reads and writes the terminal.
     TerminalStreams streams;
@@ -115,16 +114,12 @@ bool CommandInterpreter::run_on_terminal(const std::vector<std::string>& argv) {
     try {
         pid = spawn(argv, streams.actions());
     } catch (...) {
-        backend.take_back_terminal();
+        console_.take_back_terminal();
         throw;
     }
     const bool succeeded = wait_succeeded(pid);
-    if (const std::optional<std::pair<int, int>> cursor = backend.take_back_terminal()) {
-        Screen& screen = console_.screen();
-        screen.cursor_row = std::clamp(cursor->first, 1, screen_rows);
-        screen.cursor_column = std::clamp(cursor->second, 1, screen_columns);
-        bring_cursor_into_text_area();
-    }
+    if (const std::optional<std::pair<int, int>> cursor = console_.take_back_terminal())
+        console_.place_cursor_left_by_child(cursor->first, cursor->second);
     return succeeded;
 }
 
@@ -160,15 +155,8 @@ bool CommandInterpreter::run_into_model(const std::vector<std::string>& argv) {
     output.finish();
     ::close(ends[0]);
     const bool succeeded = wait_succeeded(pid);
-    bring_cursor_into_text_area();
+    console_.bring_cursor_into_text_area();
     return succeeded;
-}
-
-void CommandInterpreter::bring_cursor_into_text_area() {
-    Screen& screen = console_.screen();
-    if (screen.cursor_row != key_line_row) return;
-    screen.cursor_row = text_rows;
-    console_.line_end();
 }
 
 }  // namespace corvamel
