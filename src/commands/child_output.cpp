@@ -79,29 +79,23 @@ void ChildOutput::finish_character(char32_t character) {
     put(code ? *code : static_cast<std::uint8_t>('?'));
 }
 
-void ChildOutput::put(std::uint8_t code) {
-    // Column 81 is the console's own "wrap before the next character".
-    Screen& screen = console_.screen();
-    if (screen.cursor_column > screen_columns) new_line();
-    screen.at(screen.cursor_row, screen.cursor_column) = Cell{code, console_.colours()};
-    ++screen.cursor_column;
-}
+void ChildOutput::put(std::uint8_t code) { console_.write_child_character(code); }
 
 void ChildOutput::control(std::uint8_t b) {
-    Screen& screen = console_.screen();
+    // Column 81 is the console's own "wrap before the next character".
+    const int column = console_.screen().cursor_column;
     switch (b) {
     case '\r':
-        screen.cursor_column = 1;
+        console_.move_child_cursor(1);
         break;
     case '\n':
         new_line();
         break;
     case '\b':
-        screen.cursor_column = std::max(1, std::min(screen.cursor_column, screen_columns) - 1);
+        console_.move_child_cursor(std::max(1, std::min(column, screen_columns) - 1));
         break;
     case '\t':
-        if (screen.cursor_column <= screen_columns)
-            screen.cursor_column = std::min(screen_columns, (screen.cursor_column - 1) / 8 * 8 + 9);
+        if (column <= screen_columns) console_.move_child_cursor(std::min(screen_columns, (column - 1) / 8 * 8 + 9));
         break;
     case 0x1B:
         escape_ = Escape::started;

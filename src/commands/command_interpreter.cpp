@@ -4,7 +4,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <optional>
@@ -91,14 +90,13 @@ bool CommandInterpreter::run_child(const std::vector<std::string>& argv) {
     // The terminal must show what the program drew before the child writes under it.
     console_.show_progress();
     // While a child runs, Ctrl+C and Ctrl+\ on its terminal are the child's
-    // business.
+    // business: the program ignores them, as system(3) does.
     const InterruptsIgnored interrupts;
-    if (console_.backend().hand_over_terminal()) return run_on_terminal(argv);
+    if (console_.hand_over_terminal()) return run_on_terminal(argv);
     return run_into_model(argv);
 }
 
 bool CommandInterpreter::run_on_terminal(const std::vector<std::string>& argv) {
-    Backend& backend = console_.backend();
     // The program may have been started with its input or its error output
     // elsewhere (corvamel 2>log); the child still reads and writes the terminal.
     TerminalStreams streams;
@@ -106,16 +104,12 @@ bool CommandInterpreter::run_on_terminal(const std::vector<std::string>& argv) {
     try {
         pid = spawn(argv, streams.actions());
     } catch (...) {
-        backend.take_back_terminal();
+        console_.take_back_terminal();
         throw;
     }
     const bool succeeded = wait_succeeded(pid);
-    if (const std::optional<std::pair<int, int>> cursor = backend.take_back_terminal()) {
-        Screen& screen = console_.screen();
-        screen.cursor_row = std::clamp(cursor->first, 1, screen_rows);
-        screen.cursor_column = std::clamp(cursor->second, 1, screen_columns);
-        bring_cursor_into_text_area();
-    }
+    if (const std::optional<std::pair<int, int>> cursor = console_.take_back_terminal())
+        console_.place_cursor_left_by_child(cursor->first, cursor->second);
     return succeeded;
 }
 
@@ -143,15 +137,8 @@ bool CommandInterpreter::run_into_model(const std::vector<std::string>& argv) {
     output.finish();
     output_end.reset();
     const bool succeeded = wait_succeeded(pid);
-    bring_cursor_into_text_area();
+    console_.bring_cursor_into_text_area();
     return succeeded;
-}
-
-void CommandInterpreter::bring_cursor_into_text_area() {
-    Screen& screen = console_.screen();
-    if (screen.cursor_row != key_line_row) return;
-    screen.cursor_row = text_rows;
-    console_.line_end();
 }
 
 }  // namespace corvamel

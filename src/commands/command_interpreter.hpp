@@ -34,9 +34,6 @@ private:
     bool run_child(const std::vector<std::string>& argv);
     bool run_on_terminal(const std::vector<std::string>& argv);
     bool run_into_model(const std::vector<std::string>& argv);
-    // A child that left the cursor on row 25 gets a line end: row 24, the
-    // text area scrolled.
-    void bring_cursor_into_text_area();
 
     Console& console_;
     Files& files_;

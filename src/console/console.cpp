@@ -1,7 +1,9 @@
 #include "console/console.hpp"
 
 #include <algorithm>
+#include <cassert>
 
+#include "console/answer_field.hpp"
 #include "console/answer_parse.hpp"
 #include "console/line_editor.hpp"
 #include "console/number_text.hpp"
@@ -57,6 +59,23 @@ void Console::put_character(std::uint8_t ch) {
     if (screen_.cursor_column > screen_columns) line_end();
     screen_.at(screen_.cursor_row, screen_.cursor_column) = Cell{ch, colours_};
     ++screen_.cursor_column;
+}
+
+void Console::place_cursor_left_by_child(int row, int column) {
+    screen_.cursor_row = std::clamp(row, 1, screen_rows);
+    screen_.cursor_column = std::clamp(column, 1, screen_columns);
+    bring_cursor_into_text_area();
+}
+
+void Console::move_child_cursor(int column) {
+    assert(column >= 1 && column <= screen_columns);
+    screen_.cursor_column = column;
+}
+
+void Console::bring_cursor_into_text_area() {
+    if (screen_.cursor_row != key_line_row) return;
+    screen_.cursor_row = text_rows;
+    line_end();
 }
 
 void Console::clear_screen() {
@@ -202,68 +221,20 @@ void Console::pause(int seconds) {
 }
 
 std::string Console::edit_answer() {
-    // Where the answer starts on the screen; it moves up when the answer
-    // scrolls the text area.
-    int start_row = std::min(screen_.cursor_row, text_rows);
-    int start_column = screen_.cursor_column;
-    if (start_column > screen_columns) {
-        line_end();
-        start_row = screen_.cursor_row;
-        start_column = 1;
-    }
+    if (screen_.cursor_column > screen_columns) line_end();
+    AnswerField field(screen_, colours_);
     LineEditor editor;
-    std::size_t shown_length = 0;
-
-    auto place = [&](std::size_t index, bool make_room) -> Cell* {
-        int offset = start_column - 1 + static_cast<int>(index);
-        int row = start_row + offset / screen_columns;
-        while (row > text_rows) {
-            if (!make_room) return nullptr;
-            screen_.scroll_text_area(colours_);
-            --start_row;
-            --row;
-        }
-        return &screen_.at(row, offset % screen_columns + 1);
-    };
-    auto redraw = [&] {
-        const std::string& text = editor.text();
-        for (std::size_t i = 0; i < std::max(text.size(), shown_length); ++i) {
-            const bool typed = i < text.size();
-            if (Cell* cell = place(i, typed))
-                *cell = Cell{typed ? static_cast<std::uint8_t>(text[i]) : std::uint8_t{' '}, colours_};
-        }
-        shown_length = text.size();
-        // The cursor: at the character it stands on, or behind the last one.
-        const std::size_t at = editor.cursor();
-        const int offset = start_column - 1 + static_cast<int>(at);
-        int row = start_row + offset / screen_columns;
-        int column = offset % screen_columns + 1;
-        if (at > 0 && column == 1 && (row > text_rows || at == text.size())) {
-            --row;
-            column = screen_columns + 1;
-        }
-        if (row > text_rows) row = text_rows, column = screen_columns + 1;
-        // Behind a character in column 80 the next one goes to the start of
-        // the next row, so the cursor shows there; on row 24 that row does
-        // not exist until the next character scrolls the text area up.
-        if (column > screen_columns && row < text_rows) ++row, column = 1;
-        screen_.cursor_row = row;
-        screen_.cursor_column = column;
-    };
-
     screen_.cursor_visible = true;
     for (;;) {
         const Key key = next_key();
-        LineEditor::Outcome outcome;
         if (key.special == Special::function) {
             const std::string& text = soft_keys_[key.function_number - 1u];
             owed_.insert(owed_.begin(), text.begin(), text.end());
             continue;
         }
-        outcome = editor.handle(key);
-        switch (outcome) {
+        switch (editor.handle(key)) {
         case LineEditor::Outcome::edited:
-            redraw();
+            field.show(editor.text(), editor.cursor());
             break;
         case LineEditor::Outcome::refused:
             backend_.bell();
@@ -271,34 +242,28 @@ std::string Console::edit_answer() {
         case LineEditor::Outcome::toggle_key_line:
             show_soft_keys(!key_line_on_);
             break;
-        case LineEditor::Outcome::break_off: {
-            // "*Break*" right behind the typed text.
-            const std::size_t end = editor.text().size();
-            const int offset = start_column - 1 + static_cast<int>(end);
-            screen_.cursor_row = start_row + offset / screen_columns;
-            screen_.cursor_column = offset % screen_columns + 1;
-            if (screen_.cursor_row > text_rows) screen_.cursor_row = text_rows, screen_.cursor_column = 81;
-            screen_.cursor_visible = false;
-            write_text("*Break*");
-            owed_.clear();
-            queue_.clear();
-            backend_.flush_input();
-            throw ProgramBreak{};
-        }
-        case LineEditor::Outcome::done: {
+        case LineEditor::Outcome::break_off:
+            break_off_answer(field.position(editor.text().size()));
+        case LineEditor::Outcome::done:
             // The cursor goes to column 1 of the row below the answer.
-            const std::size_t end = editor.text().size();
-            const int offset = start_column - 1 + static_cast<int>(end);
-            int row = start_row + offset / screen_columns;
-            if (end > 0 && offset % screen_columns == 0) --row;
-            screen_.cursor_row = std::min(row, text_rows);
+            screen_.cursor_row = field.last_row(editor.text().size());
             screen_.cursor_visible = false;
             line_end();
             return editor.text();
         }
-        }
         backend_.present(screen_, Backend::Moment::echo);
     }
+}
+
+void Console::break_off_answer(ScreenPosition behind_text) {
+    screen_.cursor_row = behind_text.row;
+    screen_.cursor_column = behind_text.column;
+    screen_.cursor_visible = false;
+    write_text("*Break*");
+    owed_.clear();
+    queue_.clear();
+    backend_.flush_input();
+    throw ProgramBreak{};
 }
 
 std::string Console::read_line() {

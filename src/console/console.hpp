@@ -8,8 +8,10 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "console/backend.hpp"
 #include "core/fatal.hpp"
@@ -17,6 +19,8 @@
 #include "console/screen.hpp"
 
 namespace corvamel {
+
+struct ScreenPosition;
 
 class Console {
 public:
@@ -66,12 +70,30 @@ public:
     void show_progress() { backend_.present(screen_, Backend::Moment::working); }
 
     const Screen& screen() const { return screen_; }
-    Screen& screen() { return screen_; }
-    Backend& backend() { return backend_; }
-    Colours colours() const { return colours_; }
 
     // Makes a line end at the cursor: next row, or a scroll on row 24.
     void line_end();
+
+    // What a child process leaves on the screen stays there, as content
+    // that scrolls with the text area, until the next clear_screen. On a
+    // terminal the child gets the real terminal: hand_over_terminal returns
+    // true, and take_back_terminal returns where the child left the cursor,
+    // when the terminal tells. Elsewhere the child's output is written into
+    // the model with write_child_character, move_child_cursor and line_end.
+    bool hand_over_terminal() { return backend_.hand_over_terminal(); }
+    std::optional<std::pair<int, int>> take_back_terminal() { return backend_.take_back_terminal(); }
+    // Puts the cursor where the child left it (clamped to the screen), then
+    // brings it into the text area.
+    void place_cursor_left_by_child(int row, int column);
+    // A character at the cursor in the current colours; behind column 80 a
+    // line end comes first.
+    void write_child_character(std::uint8_t code) { put_character(code); }
+    // Moves the cursor on its row (column 1-80), as a carriage return, a
+    // backspace or a tab of the child does.
+    void move_child_cursor(int column);
+    // A cursor the child left on row 25 gets a line end: row 24, the text
+    // area scrolled.
+    void bring_cursor_into_text_area();
 
 private:
     void put_character(std::uint8_t ch);
@@ -82,6 +104,8 @@ private:
     // Waits for a key until the deadline; a key that arrives stays queued.
     bool key_arrives_before(double deadline);
     std::string edit_answer();  // steps 1-3 of read_line: returns the typed line
+    // Ctrl+C in an answer: "*Break*" right behind the typed text.
+    [[noreturn]] void break_off_answer(ScreenPosition behind_text);
 
     Backend& backend_;
     Screen screen_;
