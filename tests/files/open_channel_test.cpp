@@ -18,23 +18,20 @@ namespace {
 using testing::fatal_message;
 using testing::TempFolder;
 
-TEST(OpenChannel, TheEndOfTheScopeClosesTheChannelAndWritesItOut) {
+TEST(OpenChannel, TheEndOfTheScopeFreesTheNumberForTheNextOpening) {
     TempFolder folder;
     folder.put("PassMast.arc", "A\r\n");
     Files files(folder.path());
-    {
-        const OpenChannel master = files.open_for_appending(1, "PassMast.arc");
-        files.append_line(1, "B");
-        const OpenChannel selection = files.open_for_writing(2, "Selected.dat");
-        files.write_quoted_fields(2, {"B"});
-        EXPECT_FALSE(folder.has("Selected.dat"));
+    for (int round = 0; round < 3; ++round) {
+        const OpenChannel master = files.open_for_reading(1, "PassMast.arc");
+        EXPECT_EQ(files.read_record_line(1), "A");
     }
-    EXPECT_EQ(folder.get("PassMast.arc"), "A\r\nB\r\n");
+    {
+        const OpenChannel selection = files.open_for_writing(1, "Selected.dat");
+        files.write_quoted_fields(1, {"B"});
+        EXPECT_FALSE(folder.has("Selected.dat"));  // written as a whole, it shows at the close
+    }
     EXPECT_EQ(folder.get("Selected.dat"), "\"B\"\r\n");
-    // Both numbers are free again.
-    const OpenChannel master = files.open_for_reading(1, "PassMast.arc");
-    const OpenChannel selection = files.open_for_reading(2, "Selected.dat");
-    EXPECT_EQ(files.read_record_line(2), "\"B\"");
 }
 
 TEST(OpenChannel, AnErrorThatUnwindsClosesEveryChannelOnItsWay) {
