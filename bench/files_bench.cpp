@@ -73,7 +73,7 @@ void BM_read_record_line_pass(benchmark::State& state, const char* name, Form fo
     try {
         for (auto _ : state) {
             lines = 0;
-            files.open_for_reading(1, source.filename().string());
+            const OpenChannel file = files.open_for_reading(1, source.filename().string());
             if (form == Form::view) {
                 std::string_view line;
                 while (files.next_record_line(1, line)) {

@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Overflow past 32,767 lines.
     }
     std::vector<std::string> lines;
-    files.open_for_reading(1, "PassMast.arc");
+    const corvamel::OpenChannel master = files.open_for_reading(1, "PassMast.arc");
     try {
         while (!files.end_of_file(1)) lines.push_back(files.read_record_line(1));
     } catch (const corvamel::FatalError&) {
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     files.close_all_files();
     if (counted >= 0 && counted != static_cast<int>(lines.size())) std::abort();
 
-    files.open_for_reading(1, "PassMast.arc");
+    const corvamel::OpenChannel master_again = files.open_for_reading(1, "PassMast.arc");
     std::size_t next = 0;
     std::string_view line;
     while (files.next_record_line(1, line))
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (next != lines.size()) std::abort();
     files.close_all_files();
 
-    files.open_for_reading(1, "PassMast.arc");
+    const corvamel::OpenChannel master_once_more = files.open_for_reading(1, "PassMast.arc");
     try {
         for (int guard = 0; !files.end_of_file(1); ++guard) {
             if (guard > static_cast<int>(size) + 1) std::abort();  // no progress

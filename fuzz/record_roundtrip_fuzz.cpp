@@ -49,7 +49,7 @@ void quoted_records(const std::uint8_t* data, std::size_t size, int per_record) 
     while (texts.size() % per_record != 0) texts.emplace_back();
     std::filesystem::remove(folder() / "PerPass.dat");
     corvamel::Files files(folder());
-    files.open_for_appending(1, "PerPass.dat");
+    const corvamel::OpenChannel personal = files.open_for_appending(1, "PerPass.dat");
     for (std::size_t i = 0; i < texts.size(); i += per_record) {
         if (per_record == 1) files.write_quoted_fields(1, {texts[i]});
         if (per_record == 2) files.write_quoted_fields(1, {texts[i], texts[i + 1]});
@@ -57,7 +57,7 @@ void quoted_records(const std::uint8_t* data, std::size_t size, int per_record) 
     }
     files.close_all_files();
 
-    files.open_for_reading(1, "Perpass.dat");
+    const corvamel::OpenChannel personal_again = files.open_for_reading(1, "Perpass.dat");
     std::size_t next = 0;
     while (!files.end_of_file(1)) {
         check(next < texts.size());
@@ -73,12 +73,12 @@ void plain_lines(const std::uint8_t* data, std::size_t size) {
     const std::vector<std::string> texts = texts_of(data, size, std::string_view("\r\n\0\x1a", 4));
     std::filesystem::remove(folder() / "PassMast.arc");
     corvamel::Files files(folder());
-    files.open_for_appending(1, "PassMast.arc");
+    const corvamel::OpenChannel master = files.open_for_appending(1, "PassMast.arc");
     for (const auto& text : texts) files.append_line(1, text);
     files.close_all_files();
 
     check(files.count_records("passmast.ARC") == static_cast<std::int16_t>(texts.size()));
-    files.open_for_reading(1, "PassMast.arc");
+    const corvamel::OpenChannel master_again = files.open_for_reading(1, "PassMast.arc");
     std::size_t next = 0;
     while (!files.end_of_file(1)) {
         check(next < texts.size());

@@ -19,7 +19,7 @@ std::span<const MenuEntry> dispatch_table() {
         {"3", [](Session& s) { list_passwords(s.console, s.files); }},
         {"4", [](Session& s) { add_passwords(s.console, s.files); }},
         {"5", [](Session& s) { print_menu(s.console, s.files, s.printer, s.commands); }},
-        {"6", [](Session& s) { shell_menu(s.console, s.files, s.commands); }},
+        {"6", [](Session& s) { shell_menu(s.console, s.commands); }},
         {"7", [](Session& s) { confirm_exit(s.console); }},
         {"SORT", [](Session& s) { sort_master_file(s.console, s.files); }},
         {"BACKUP", [](Session& s) { backup_master_file(s.console, s.files, s.commands); }},

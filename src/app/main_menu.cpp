@@ -4,6 +4,7 @@
 #include "app/session.hpp"
 #include "console/console.hpp"
 #include "console/text_rules.hpp"
+#include "files/files.hpp"
 
 namespace corvamel {
 namespace {
@@ -92,6 +93,10 @@ void main_menu(Session& session) {
         for (const MenuEntry& entry : dispatch_table()) {
             if (entry.answer == answer) {
                 entry.run(session);
+                // Whatever the function left open is written out and closed
+                // here, and a write that fails stops the program now, not
+                // later in some other function.
+                session.files.close_all_files();
                 dispatched = true;
                 break;
             }

@@ -2,18 +2,19 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <system_error>
-#include <utility>
 #include <vector>
 
 #include "console/console.hpp"
 #include "console/cp437.hpp"
+#include "core/unique_fd.hpp"
+#include "files/atomic_replace.hpp"
+#include "files/file_errors.hpp"
 #include "files/files.hpp"
 
 namespace corvamel {
@@ -79,54 +80,17 @@ std::string reason_for(int error, const std::string& name) {
     }
 }
 
-struct Descriptor {
-    int fd = -1;
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
-// Copies everything readable from `from` into `to`. Returns 0 or the errno
-// of the failure, and says whether it was the reading side that failed.
-int copy_bytes(int from, int to, bool& read_failed) {
-    std::vector<char> buffer(1 << 16);
-    for (;;) {
-        const ssize_t got = ::read(from, buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            read_failed = true;
-            return errno;
-        }
-        if (got == 0) return 0;
-        std::size_t done = 0;
-        while (done < static_cast<std::size_t>(got)) {
-            const ssize_t put = ::write(to, buffer.data() + done, static_cast<std::size_t>(got) - done);
-            if (put < 0 && errno == EINTR) continue;
-            if (put < 0) return errno;
-            done += static_cast<std::size_t>(put);
-        }
-    }
-}
-
-void sync_folder(const fs::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 // Copies `source` over `target`; returns the failure message, or nothing
 // when the file was copied.
 std::optional<std::string> copy_file(const fs::path& source, const std::string& source_name, fs::path target,
                                      const std::string& target_name) {
-    Descriptor input;
-    input.fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    struct stat source_info {};
-    if (input.fd < 0) {
+    const UniqueFd input(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (!input) {
         if (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG) return "File not found - " + source_name;
         return "Access denied - " + source_name;
     }
-    if (::fstat(input.fd, &source_info) < 0 || S_ISDIR(source_info.st_mode))
+    struct stat source_info {};
+    if (::fstat(input.get(), &source_info) < 0 || S_ISDIR(source_info.st_mode))
         return "File not found - " + source_name;
 
     std::error_code ignored;
@@ -139,30 +103,14 @@ std::optional<std::string> copy_file(const fs::path& source, const std::string& 
     if (::stat(target.c_str(), &target_info) == 0) {
         if (target_info.st_dev == source_info.st_dev && target_info.st_ino == source_info.st_ino)
             return std::string("File cannot be copied onto itself");
-        // Read-only by its mode, whoever runs the program (as the file layer judges it).
-        if ((target_info.st_mode & S_IWUSR) == 0) return "Access denied - " + target_name;
+        if (is_read_only(target_info)) return "Access denied - " + target_name;
         mode = target_info.st_mode & 07777;
     }
 
-    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    Descriptor output;
-    output.fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (output.fd < 0) return reason_for(errno, target_name);
-
-    bool read_failed = false;
-    int error = copy_bytes(input.fd, output.fd, read_failed);
-    if (error == 0 && mode != 0600 && ::fchmod(output.fd, mode) < 0) error = errno;
-    if (error == 0 && ::fsync(output.fd) < 0) error = errno;
-    if (error == 0 && ::close(std::exchange(output.fd, -1)) < 0) error = errno;
-    if (error == 0 && ::rename(temporary.c_str(), target.c_str()) < 0) error = errno;
-    if (error != 0) {
-        ::unlink(temporary.c_str());
-        if (read_failed) return "Read error - " + source_name;
-        return reason_for(error, target_name);
-    }
-    sync_folder(folder);
-    return std::nullopt;
+    const CopyOutcome outcome = replace_with_copy(input.get(), target, mode);
+    if (outcome.error == 0) return std::nullopt;
+    if (outcome.reading_failed) return "Read error - " + source_name;
+    return reason_for(outcome.error, target_name);
 }
 
 }  // namespace

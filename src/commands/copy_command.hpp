@@ -1,9 +1,9 @@
 // The built-in "copy SOURCE TARGET" of the command interpreter. Names
 // without a folder part are found as the file layer finds them (exact name
 // first, then ignoring letter case; a new file gets the name's first
-// written form). The copy is written to a temporary file beside the target,
-// synced and renamed over it, so the target is either the old file or the
-// whole new one, never half written. A new target gets mode 0600, a
+// written form). The copy replaces the target in one step through the file
+// layer (files/atomic_replace.hpp), so the target is either the old file or
+// the whole new one, never half written. A new target gets mode 0600, a
 // replaced one keeps its mode.
 //
 // Messages go to the screen as the PC command interpreter wrote them:

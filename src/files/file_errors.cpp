@@ -1,8 +1,5 @@
 #include "files/file_errors.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 
 namespace corvamel {
@@ -26,13 +23,6 @@ std::string file_error_message(int error_number) {
     default:
         return "Device I/O error";
     }
-}
-
-void sync_folder(const std::filesystem::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
 }
 
 }  // namespace corvamel

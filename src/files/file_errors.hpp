@@ -5,7 +5,6 @@
 
 #include <sys/stat.h>
 
-#include <filesystem>
 #include <string>
 
 namespace corvamel {
@@ -24,9 +23,5 @@ inline bool is_read_only(const struct stat& status) { return (status.st_mode & S
 struct WriteFailure {
     int error_number;
 };
-
-// Makes renames and creations in the folder durable. Errors are ignored:
-// some file systems cannot sync a folder, and nothing is lost by it.
-void sync_folder(const std::filesystem::path& folder);
 
 }  // namespace corvamel

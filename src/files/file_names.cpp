@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -11,44 +10,28 @@ namespace corvamel {
 
 namespace {
 
-struct FileNameRow {
-    std::string_view first_form;                  // the form a new file is created under
-    std::array<std::string_view, 2> other_forms;  // empty where there are fewer
+constexpr std::array data_files{
+    data_file::master,        data_file::selection,    data_file::personal,      data_file::sort_work,
+    data_file::clean_work,    data_file::master_backup, data_file::older_backup, data_file::personal_backup,
 };
 
-constexpr std::array<FileNameRow, 8> table{{
-    {"PassMast.arc", {"Passmast.arc", "PassMast.Arc"}},  // master file
-    {"Selected.dat", {}},                                 // selected password
-    {"PerPass.dat", {"Perpass.dat", "perpass.dat"}},      // personal file
-    {"Sorted.Tmp", {}},                                   // work file of the sort
-    {"Passmast.tmp", {}},                                 // work file of the clean-up
-    {"Passmast.bak", {"Passmast.Bak"}},                   // master backup
-    {"Passmast.Old", {"Passmast.old"}},                   // older master backup
-    {"perpass.bak", {}},                                  // personal backup
-}};
-
-char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+static_assert(same_name_ignoring_case(data_file::in_copy_lines::master, data_file::master));
+static_assert(same_name_ignoring_case(data_file::in_copy_lines::master_backup, data_file::master_backup));
+static_assert(same_name_ignoring_case(data_file::in_copy_lines::older_backup, data_file::older_backup));
+static_assert(same_name_ignoring_case(data_file::in_copy_lines::personal, data_file::personal));
 
 }  // namespace
 
-bool same_name_ignoring_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return fold(x) == fold(y); });
-}
-
 std::string created_form(std::string_view name) {
-    for (const FileNameRow& row : table) {
-        if (same_name_ignoring_case(row.first_form, name)) return std::string(row.first_form);
-        for (std::string_view other : row.other_forms)
-            if (!other.empty() && same_name_ignoring_case(other, name)) return std::string(row.first_form);
-    }
+    for (std::string_view data_file_name : data_files)
+        if (same_name_ignoring_case(data_file_name, name)) return std::string(data_file_name);
     return std::string(name);
 }
 
 std::optional<std::string> find_entry(const std::filesystem::path& folder, std::string_view name) {
     if (name.empty()) return std::nullopt;
-    // Every written form of a data file finds the same entry, whichever form
-    // the caller used: the first form of its row wins over other variants.
+    // Every form of a data file's name finds the same entry, whichever form
+    // the caller used: the name itself wins over other case variants.
     const std::string exact = created_form(name);
     struct stat st;
     if (::lstat((folder / exact).c_str(), &st) == 0) return exact;

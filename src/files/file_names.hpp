@@ -1,15 +1,15 @@
 // The names of the data files and how a written name meets the folder.
 //
-// Every row of the table names one file: the form it is created under and
-// the other forms the program writes it in. Names differ from each other in
-// letter case only, and letter case is not significant: a name is found by
-// its exact form first (for a name of the table, the first form of its row,
-// so that all its written forms find the same file even when the folder
-// holds several case variants), then by any folder entry that matches it
-// ignoring ASCII letter case (the first such entry in byte order when there
-// are several), so a file is never created beside an existing one.
+// Each data file has one name, the form it is created under. Letter case is
+// not significant: a name is found by its exact form first (for any form of
+// a data file's name, the name itself, so that all its forms find the same
+// file even when the folder holds several case variants), then by any
+// folder entry that matches it ignoring ASCII letter case (the first such
+// entry in byte order when there are several), so a file is never created
+// beside an existing one.
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -17,10 +17,38 @@
 
 namespace corvamel {
 
-bool same_name_ignoring_case(std::string_view a, std::string_view b);
+namespace data_file {
 
-// The name a missing file is created under: the first written form of the
-// name's row, or the name itself when no row holds it.
+inline constexpr std::string_view master = "PassMast.arc";
+inline constexpr std::string_view selection = "Selected.dat";
+inline constexpr std::string_view personal = "PerPass.dat";
+inline constexpr std::string_view sort_work = "Sorted.Tmp";
+inline constexpr std::string_view clean_work = "Passmast.tmp";
+inline constexpr std::string_view master_backup = "Passmast.bak";
+inline constexpr std::string_view older_backup = "Passmast.Old";
+inline constexpr std::string_view personal_backup = "perpass.bak";
+
+// The forms the copy command lines of BACKUP, RESTORE and the deletion of
+// the personal file write where they differ from the names above (in letter
+// case only): a copy's messages show a name as its line wrote it
+// ("File not found - Passmast.old").
+namespace in_copy_lines {
+inline constexpr std::string_view master = "Passmast.arc";
+inline constexpr std::string_view master_backup = "Passmast.Bak";
+inline constexpr std::string_view older_backup = "Passmast.old";
+inline constexpr std::string_view personal = "perpass.dat";
+}  // namespace in_copy_lines
+
+}  // namespace data_file
+
+constexpr bool same_name_ignoring_case(std::string_view a, std::string_view b) {
+    const auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return fold(x) == fold(y); });
+}
+
+// The name a missing file is created under: the data file's name when
+// `name` is one of its forms, else `name` itself.
 std::string created_form(std::string_view name);
 
 // The name of the folder entry that `name` finds, as it is on disk.

@@ -11,8 +11,10 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <system_error>
 
 #include "core/fatal.hpp"
+#include "files/atomic_replace.hpp"
 #include "files/channel.hpp"
 #include "files/file_errors.hpp"
 #include "files/file_names.hpp"
@@ -55,6 +57,27 @@ UniqueFd open_existing(const std::filesystem::path& path, int flags) {
     UniqueFd fd(::open(path.c_str(), flags | O_CLOEXEC));
     if (!fd) fail_with(errno);
     return fd;
+}
+
+// The file a master file's name leads to: a symbolic link is rewritten
+// through to the file it names, so that the link stays a link.
+std::filesystem::path through_link(const std::filesystem::path& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::error_code error;
+    std::filesystem::path target = std::filesystem::canonical(path, error);
+    return error ? path : target;
+}
+
+// A link to another file system: no rename crosses it, so the work file's
+// content is copied into a replacement beside the file the link names.
+int copy_across(const std::filesystem::path& work, const std::filesystem::path& target, mode_t mode) {
+    const UniqueFd file(::open(work.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file) return errno;
+    const CopyOutcome outcome = replace_with_copy(file.get(), target, mode);
+    if (outcome.error != 0) return outcome.error;
+    ::unlink(work.c_str());
+    return 0;
 }
 
 // The offset of the first end-of-file mark in the file, or its size.
@@ -148,6 +171,32 @@ void Files::close_channel(int channel, bool sync) {
     }
 }
 
+OpenChannel Files::opened(int channel) { return OpenChannel(*this, channel, ++openings_[channel]); }
+
+void Files::close_opening(int channel, std::uint32_t opening) {
+    if (channel >= first_channel && channel <= last_channel && channels_[channel] && openings_[channel] == opening)
+        close_channel(channel, false);
+}
+
+void Files::close_quietly(int channel, std::uint32_t opening) noexcept {
+    try {
+        close_opening(channel, opening);
+    } catch (...) {
+        // Closed all the same; the error that unwinds is the one to report.
+    }
+}
+
+UniqueFd Files::close_keeping_file(int channel) {
+    readers_[channel] = nullptr;
+    std::unique_ptr<Channel> closing = std::move(channels_[channel]);
+    if (!closing || !closing->writer()) return {};
+    try {
+        return closing->writer()->close_keeping_file();
+    } catch (const WriteFailure& failure) {
+        fail_with(failure.error_number);
+    }
+}
+
 void Files::close_file(int channel) {
     if (channel < first_channel || channel > last_channel) throw FatalError("Bad file number");
     close_channel(channel, false);
@@ -168,7 +217,7 @@ void Files::close_all_files() {
 
 // ---- opening -----------------------------------------------------------------
 
-void Files::open_for_reading(int channel, std::string_view name) {
+OpenChannel Files::open_for_reading(int channel, std::string_view name) {
     check_free(channel);
     const std::filesystem::path path = resolve(name);
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -178,9 +227,10 @@ void Files::open_for_reading(int channel, std::string_view name) {
     if (S_ISDIR(st.st_mode)) throw FatalError("Path/File access error");
     channels_[channel] = std::make_unique<Channel>(std::make_unique<RecordReader>(std::move(fd)));
     readers_[channel] = channels_[channel]->reader();
+    return opened(channel);
 }
 
-void Files::open_for_writing(int channel, std::string_view name) {
+OpenChannel Files::open_for_writing(int channel, std::string_view name) {
     check_free(channel);
     const std::filesystem::path target = resolve(name);
     mode_t mode = 0600;
@@ -189,17 +239,14 @@ void Files::open_for_writing(int channel, std::string_view name) {
         mode = st->st_mode & 07777;
     }
     // The new content is written beside the target and takes its place at close.
-    std::string temp_name = ".";
-    temp_name += target.filename().string();
-    temp_name += ".XXXXXX";
-    std::string temp = (target.parent_path() / temp_name).string();
-    UniqueFd fd(::mkostemp(temp.data(), O_CLOEXEC));
-    if (!fd) fail_with(errno);
-    channels_[channel] = std::make_unique<Channel>(
-        ChannelMode::writing, std::make_unique<RecordWriter>(std::move(fd), temp, target, mode));
+    ReplacementFile replacement(target, mode);
+    if (replacement.error() != 0) fail_with(replacement.error());
+    channels_[channel] =
+        std::make_unique<Channel>(ChannelMode::writing, std::make_unique<RecordWriter>(std::move(replacement)));
+    return opened(channel);
 }
 
-void Files::open_for_appending(int channel, std::string_view name) {
+OpenChannel Files::open_for_appending(int channel, std::string_view name) {
     check_free(channel);
     const std::filesystem::path path = resolve(name);
     UniqueFd fd;
@@ -218,6 +265,7 @@ void Files::open_for_appending(int channel, std::string_view name) {
     }
     channels_[channel] = std::make_unique<Channel>(
         ChannelMode::appending, std::make_unique<RecordWriter>(std::move(fd), position, line_end_owed));
+    return opened(channel);
 }
 
 // ---- records -----------------------------------------------------------------
@@ -261,7 +309,7 @@ void Files::append_line(int channel, std::string_view text) {
 }
 
 std::int16_t Files::count_records(std::string_view name) {
-    open_for_reading(1, name);
+    const OpenChannel file = open_for_reading(1, name);
     RecordReader& reader = reader_of(1);
     std::int16_t count = 0;
     while (!reader.at_end()) {
@@ -315,46 +363,51 @@ std::filesystem::path Files::resolve(std::string_view name) const {
 
 // ---- the rewrite of the master file --------------------------------------------
 
-void Files::open_work_file(int channel, std::string_view work_name) {
+OpenChannel Files::open_work_file(int channel, std::string_view work_name) {
     check_free(channel);
     const std::filesystem::path path = resolve(work_name);
-    UniqueFd fd;
-    if (const auto st = status_of(path)) {
-        check_writable(*st);
-        // Lines left by an interrupted run must not become part of the master file.
-        fd = open_existing(path, O_WRONLY | O_TRUNC);
-    } else {
-        fd = create_file(path, O_WRONLY);
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0) {
+        // Lines left by an interrupted run must not become part of the master
+        // file, and a left-over name (a link, a named pipe) is never followed
+        // or opened: it goes, and the work file is made anew.
+        check_writable(st);
+        if (::unlink(path.c_str()) != 0) fail_with(errno);
+    } else if (errno != ENOENT) {
+        fail_with(errno);
     }
+    UniqueFd fd = create_file(path, O_WRONLY);
     channels_[channel] =
         std::make_unique<Channel>(ChannelMode::appending, std::make_unique<RecordWriter>(std::move(fd), 0));
+    return opened(channel);
 }
 
 void Files::replace_with_work_file(int channel, std::string_view work_name, std::string_view master_name) {
     if (channel < first_channel || channel > last_channel) throw FatalError("Bad file number");
     // The work file complete and on disk first: a full disk stops here, with
     // the master file as it was.
-    if (channels_[channel]) {
-        close_channel(channel, true);
-    } else if (const auto work = find_entry(folder_, work_name)) {
-        UniqueFd fd = open_existing(folder_ / *work, O_RDONLY);
-        if (::fsync(fd.get()) != 0 && errno != EINVAL) fail_with(errno);
+    UniqueFd work_file = close_keeping_file(channel);
+    if (!work_file) {
+        if (const auto work = find_entry(folder_, work_name)) {
+            work_file = open_existing(folder_ / *work, O_RDONLY);
+            if (const int error = sync_file(work_file.get())) fail_with(error);
+        }
     }
 
     const auto master = find_entry(folder_, master_name);
     if (!master) throw FatalError("File not found");
-    const std::filesystem::path master_path = folder_ / *master;
+    const std::filesystem::path master_path = through_link(folder_ / *master);
     struct stat master_status;
-    if (::lstat(master_path.c_str(), &master_status) != 0) fail_with(errno);
+    if (::stat(master_path.c_str(), &master_status) != 0) fail_with(errno);
     check_writable(master_status);
 
     const auto work = find_entry(folder_, work_name);
     if (!work) throw FatalError("File not found");
     const std::filesystem::path work_path = folder_ / *work;
-    if (::chmod(work_path.c_str(), master_status.st_mode & 07777) != 0) fail_with(errno);
-    // One rename: the master file holds its old records or all the new ones.
-    if (std::rename(work_path.c_str(), master_path.c_str()) != 0) fail_with(errno);
-    sync_folder(folder_);
+    const mode_t mode = master_status.st_mode & 07777;
+    int error = move_into_place(std::move(work_file), work_path, master_path, mode);
+    if (error == EXDEV) error = copy_across(work_path, master_path, mode);
+    if (error != 0) fail_with(error);
 }
 
 }  // namespace corvamel

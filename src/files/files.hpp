@@ -14,6 +14,9 @@
 // with "Disk full". A channel number outside 1-255, or one that is not open,
 // stops with "Bad file number"; writing a reading channel or reading a
 // writing one, with "Bad file mode".
+//
+// Each open_* returns an OpenChannel (files/open_channel.hpp), which closes
+// the channel at the end of its scope unless it was closed before.
 #pragma once
 
 #include <array>
@@ -24,6 +27,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/unique_fd.hpp"
+#include "files/open_channel.hpp"
 
 namespace corvamel {
 
@@ -41,13 +47,13 @@ public:
     Files(const Files&) = delete;
     Files& operator=(const Files&) = delete;
 
-    void open_for_reading(int channel, std::string_view name);
+    OpenChannel open_for_reading(int channel, std::string_view name);
     // Written as a whole: the file reaches its name complete when the
     // channel is closed, or not at all.
-    void open_for_writing(int channel, std::string_view name);
+    OpenChannel open_for_writing(int channel, std::string_view name);
     // Creates a missing file; otherwise writes from the file's first byte 26,
     // cutting the file there, or from its end when it holds none.
-    void open_for_appending(int channel, std::string_view name);
+    OpenChannel open_for_appending(int channel, std::string_view name);
     void close_file(int channel);
     void close_all_files();
 
@@ -70,12 +76,14 @@ public:
     bool exists(std::string_view name) const;
 
     // The rewrite of the master file by the sort and the clean-up:
-    // open_work_file empties a work file left over from an interrupted run
-    // and opens it for appending; replace_with_work_file closes it, syncs it
-    // and renames it over the master file in one step, keeping the master
-    // file's name on disk and its mode. A read-only master file stops with
-    // "Path/File access error" and is left as it was.
-    void open_work_file(int channel, std::string_view work_name);
+    // open_work_file removes a work file left over from an interrupted run
+    // (never following or opening it) and opens a new one for appending;
+    // replace_with_work_file closes it, syncs it and renames it over the
+    // master file in one step, keeping the master file's name on disk and
+    // its mode. A master file that is a symbolic link is rewritten through
+    // to the file it names: the link stays. A read-only master file stops
+    // with "Path/File access error" and is left as it was.
+    OpenChannel open_work_file(int channel, std::string_view work_name);
     void replace_with_work_file(int channel, std::string_view work_name, std::string_view master_name);
 
     // The path of a name as it is (or would be created) on disk.
@@ -83,18 +91,28 @@ public:
     const std::filesystem::path& folder() const { return folder_; }
 
 private:
+    friend class OpenChannel;
+
+    OpenChannel opened(int channel);  // the handle of the channel just opened
+    // The closes of a handle: the channel, if it still holds that opening.
+    void close_opening(int channel, std::uint32_t opening);
+    void close_quietly(int channel, std::uint32_t opening) noexcept;
+
     Channel& open_channel(int channel);  // the channel, which must be open
     RecordReader& reader_of(int channel);
     RecordWriter& writer_of(int channel);
     void check_free(int channel) const;
     void write_to(int channel, std::string_view bytes);
     void close_channel(int channel, bool sync);
+    UniqueFd close_keeping_file(int channel);
 
     std::filesystem::path folder_;
     std::vector<std::unique_ptr<Channel>> channels_;
     // The reader of each channel open for reading, else null: the readers
     // are called once or twice a line, and this is their short way in.
     std::array<RecordReader*, 256> readers_{};
+    // How often each channel number was opened: which opening a handle is for.
+    std::array<std::uint32_t, 256> openings_{};
 };
 
 }  // namespace corvamel

@@ -1,10 +1,8 @@
 #include "files/record_writer.hpp"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 
 #include "files/file_errors.hpp"
 #include "system/descriptors.hpp"
@@ -14,14 +12,8 @@ namespace corvamel {
 RecordWriter::RecordWriter(UniqueFd fd, off_t start, bool line_end_owed)
     : fd_(std::move(fd)), buffer_(new char[buffer_size]), start_(start), line_end_owed_(line_end_owed) {}
 
-RecordWriter::RecordWriter(UniqueFd temp_fd, std::filesystem::path temp, std::filesystem::path target,
-                           mode_t mode)
-    : fd_(std::move(temp_fd)),
-      buffer_(new char[buffer_size]),
-      replacing_(true),
-      temp_(std::move(temp)),
-      target_(std::move(target)),
-      mode_(mode) {}
+RecordWriter::RecordWriter(ReplacementFile replacement)
+    : buffer_(new char[buffer_size]), replacement_(std::move(replacement)) {}
 
 RecordWriter::~RecordWriter() {
     try {
@@ -50,27 +42,34 @@ void RecordWriter::flush() {
 }
 
 void RecordWriter::write_out(const char* bytes, std::size_t count) {
-    if (const int error = write_all(fd_.get(), std::string_view(bytes, count)); error != 0) fail(error);
+    if (const int error = write_all(fd(), {bytes, count})) fail(error);
 }
 
 void RecordWriter::close(bool sync) {
     if (closed_) return;
     flush();
-    if ((sync || replacing_) && ::fsync(fd_.get()) != 0 && errno != EINVAL) fail(errno);
-    if (replacing_ && ::fchmod(fd_.get(), mode_) != 0) fail(errno);
-    if (fd_.close() != 0 && errno != EINTR) fail(errno);
-    if (replacing_) {
-        if (std::rename(temp_.c_str(), target_.c_str()) != 0) fail(errno);
-        sync_folder(target_.parent_path());
+    if (replacement_) {
+        if (const int error = replacement_->commit()) fail(error);
+    } else {
+        if (const int error = sync ? sync_file(fd_.get()) : 0) fail(error);
+        if (fd_.close() != 0 && errno != EINTR) fail(errno);
     }
     closed_ = true;
 }
 
+UniqueFd RecordWriter::close_keeping_file() {
+    flush();
+    if (const int error = sync_file(fd_.get())) fail(error);
+    closed_ = true;
+    return std::move(fd_);
+}
+
 void RecordWriter::fail(int error_number) {
     used_ = 0;
-    if (fd_ && !replacing_) ::ftruncate(fd_.get(), start_);
+    // An appended file is cut back to where this writer began.
+    if (fd_) ::ftruncate(fd_.get(), start_);
     fd_.reset();
-    if (replacing_) ::unlink(temp_.c_str());
+    if (replacement_) replacement_->discard();
     closed_ = true;
     throw WriteFailure{error_number};
 }

@@ -3,9 +3,9 @@
 // - appending: bytes go to an open file from a start position; a write that
 //   fails cuts the file back to that position, so a full disk leaves the file
 //   as every reader saw it before.
-// - replacing: bytes go to a temporary file beside the target; closing syncs
-//   it, gives it the target's mode and renames it over the target, so the
-//   target holds its old content or the whole new content, never a part.
+// - replacing: bytes go to a ReplacementFile (files/atomic_replace.hpp),
+//   which takes the target's place when the writer is closed, so the target
+//   holds its old content or the whole new content, never a part.
 //
 // A write that fails closes the writer and throws WriteFailure.
 #pragma once
@@ -13,12 +13,12 @@
 #include <sys/types.h>
 
 #include <cstring>
-#include <filesystem>
 #include <memory>
-#include <string>
+#include <optional>
 #include <string_view>
 
 #include "core/unique_fd.hpp"
+#include "files/atomic_replace.hpp"
 
 namespace corvamel {
 
@@ -29,7 +29,7 @@ public:
     // With `line_end_owed`, a carriage return and line feed go in front of
     // the first bytes written: the file's last line had none.
     RecordWriter(UniqueFd fd, off_t start, bool line_end_owed = false);
-    RecordWriter(UniqueFd temp_fd, std::filesystem::path temp, std::filesystem::path target, mode_t mode);
+    explicit RecordWriter(ReplacementFile replacement);
     ~RecordWriter();  // closes as close() does; a failure there has no one to go to
     RecordWriter(const RecordWriter&) = delete;
     RecordWriter& operator=(const RecordWriter&) = delete;
@@ -60,22 +60,23 @@ public:
     // Writes out the buffer and closes; `sync` makes an appended file durable
     // too (a replaced file always is).
     void close(bool sync = false);
+    // Writes out the buffer, syncs and closes the writer, but hands over the
+    // file still open: the master file's rewrite renames it into place.
+    UniqueFd close_keeping_file();
 
 private:
     void write_through(std::string_view bytes);  // write, where the buffer is full or a line end is owed
     void flush();
     void write_out(const char* bytes, std::size_t count);
     [[noreturn]] void fail(int error_number);
+    int fd() const { return replacement_ ? replacement_->fd() : fd_.get(); }
 
-    UniqueFd fd_;
+    UniqueFd fd_;  // the appended file
     std::unique_ptr<char[]> buffer_;
+    std::optional<ReplacementFile> replacement_;
     std::size_t used_ = 0;  // bytes in the buffer
     off_t start_ = 0;
     bool line_end_owed_ = false;
-    bool replacing_ = false;
-    std::filesystem::path temp_;
-    std::filesystem::path target_;
-    mode_t mode_ = 0600;
     bool closed_ = false;
 };
 

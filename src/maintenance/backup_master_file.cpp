@@ -1,6 +1,7 @@
 #include "maintenance/backup_master_file.hpp"
 
 #include "commands/command_interpreter.hpp"
+#include "files/file_names.hpp"
 #include "files/files.hpp"
 #include "maintenance/copy_routine.hpp"
 
@@ -12,9 +13,11 @@ void backup_master_file(Console& console, Files& files, CommandInterpreter& comm
         // when that fails the newer one must stay. With no "Passmast.bak" yet
         // (the first backup) there is nothing to save, and the copy's own
         // message says so.
-        const bool had_backup = files.exists("Passmast.bak");
-        if (!commands.run_command("Copy Passmast.bak Passmast.Old") && had_backup) return false;
-        return commands.run_command("Copy Passmast.arc Passmast.Bak");
+        const bool had_backup = files.exists(data_file::master_backup);
+        if (!commands.run_command(copy_line(data_file::master_backup, data_file::older_backup)) && had_backup)
+            return false;
+        return commands.run_command(
+            copy_line(data_file::in_copy_lines::master, data_file::in_copy_lines::master_backup));
     });
 }
 

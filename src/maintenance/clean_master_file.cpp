@@ -6,13 +6,11 @@
 
 #include "console/console.hpp"
 #include "console/text_rules.hpp"
+#include "files/file_names.hpp"
 #include "files/files.hpp"
 
 namespace corvamel {
 namespace {
-
-constexpr std::string_view master_file = "PassMast.arc";
-constexpr std::string_view work_file = "Passmast.tmp";
 
 // A 16-bit counter one up; past 32,767 the program stops.
 void count_one(std::int16_t& counter) {
@@ -31,9 +29,9 @@ Counts clean_up(Console& console, Files& files) {
     console.move_to(14, 10);
     console.write_text("Cleaning up File ");
     console.show_progress();
-    files.open_for_reading(1, master_file);
-    // Emptied first: lines of an interrupted run must not reach the master file.
-    files.open_work_file(2, work_file);
+    OpenChannel master = files.open_for_reading(1, data_file::master);
+    // Made anew: lines of an interrupted run must not reach the master file.
+    const OpenChannel work = files.open_work_file(2, data_file::clean_work);
     Counts counts;
     std::int16_t dots = 0;
     std::string_view line;
@@ -50,8 +48,8 @@ Counts clean_up(Console& console, Files& files) {
         files.append_line(2, record);
         count_one(counts.kept);
     }
-    files.close_file(1);
-    files.replace_with_work_file(2, work_file, master_file);
+    master.close();
+    files.replace_with_work_file(2, data_file::clean_work, data_file::master);
     return counts;
 }
 
@@ -72,10 +70,7 @@ void clean_master_file(Console& console, Files& files) {
     console.move_to(11, 10);
     console.write_text("Continue (Y/N): ");
     const std::string answer = upper(console.read_line());
-    if (answer == "N") {
-        files.close_all_files();
-        return;
-    }
+    if (answer == "N") return;
 
     Counts counts;
     if (answer == "Y") counts = clean_up(console, files);
@@ -88,7 +83,6 @@ void clean_master_file(Console& console, Files& files) {
         console.write_line(" Bad Records Removed");
     }
     console.pause(2);
-    files.close_all_files();
 }
 
 }  // namespace corvamel

@@ -23,4 +23,12 @@ void run_copy_routine(Console& console, std::string_view name, std::string_view 
     console.pause(2);
 }
 
+std::string copy_line(std::string_view from, std::string_view to) {
+    std::string line = "Copy ";
+    line += from;
+    line += ' ';
+    line += to;
+    return line;
+}
+
 }  // namespace corvamel

@@ -1,6 +1,7 @@
 #include "maintenance/restore_master_file.hpp"
 
 #include "commands/command_interpreter.hpp"
+#include "files/file_names.hpp"
 #include "files/files.hpp"
 #include "maintenance/copy_routine.hpp"
 
@@ -13,9 +14,12 @@ void restore_master_file(Console& console, Files& files, CommandInterpreter& com
         // generation would be lost. With no "Passmast.Old" (a single backup
         // so far) the master file is restored all the same and
         // "Passmast.bak" stays as it was.
-        if (!commands.run_command("Copy Passmast.bak Passmast.arc")) return false;
-        const bool had_older = files.exists("Passmast.Old");
-        return commands.run_command("Copy Passmast.old Passmast.Bak") || !had_older;
+        if (!commands.run_command(copy_line(data_file::master_backup, data_file::in_copy_lines::master)))
+            return false;
+        const bool had_older = files.exists(data_file::older_backup);
+        return commands.run_command(
+                   copy_line(data_file::in_copy_lines::older_backup, data_file::in_copy_lines::master_backup)) ||
+               !had_older;
     });
 }
 

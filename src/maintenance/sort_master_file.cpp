@@ -7,6 +7,7 @@
 
 #include "console/console.hpp"
 #include "console/text_rules.hpp"
+#include "files/file_names.hpp"
 #include "files/files.hpp"
 #include "maintenance/elapsed_time_text.hpp"
 #include "maintenance/gap_sort.hpp"
@@ -15,16 +16,13 @@
 namespace corvamel {
 namespace {
 
-constexpr std::string_view master_file = "PassMast.arc";
-constexpr std::string_view work_file = "Sorted.Tmp";
-
 // Records are read as whole lines, not as fields, so that a comma or a
 // leading double quote stays part of the password, and are kept whole
 // however long; they are compared and written upper-cased.
 SortTable load_sort_table(Files& files, std::int16_t lines) {
     SortTable table;
     table.reserve(static_cast<std::size_t>(lines) + 2);
-    files.open_for_reading(1, master_file);
+    const OpenChannel master = files.open_for_reading(1, data_file::master);
     std::string_view line;
     while (files.next_record_line(1, line)) {
         // The file was counted a moment ago; one that grew past the count
@@ -32,7 +30,6 @@ SortTable load_sort_table(Files& files, std::int16_t lines) {
         if (table.size() == 32767) throw FatalError("Overflow");
         table.add(upper(trimmed(line)));
     }
-    files.close_all_files();
     return table;
 }
 
@@ -45,7 +42,7 @@ long long hundredths(double seconds) { return std::llround(seconds * 100.0); }
 
 void sort_master_file(Console& console, Files& files) {
     console.show_soft_keys(false);
-    const std::int16_t lines = files.count_records(master_file);
+    const std::int16_t lines = files.count_records(data_file::master);
 
     console.clear_screen();
     console.move_to(20, 2);
@@ -69,12 +66,12 @@ void sort_master_file(Console& console, Files& files) {
     console.move_to(22, 2);
     console.write_line("Sort Complete");
 
-    // The work file is emptied before it is written, and closed before the
+    // The work file is made anew before it is written, and closed before the
     // time is shown, so that a full disk stops the run here; it replaces the
     // master file only once it is complete, in one rename.
-    files.open_work_file(1, work_file);
+    OpenChannel work = files.open_work_file(1, data_file::sort_work);
     for (std::size_t slot = 0; slot < table.size(); ++slot) files.append_line(1, table.record(slot));
-    files.close_all_files();
+    work.close();
 
     console.move_to(23, 2);
     console.write_text("Elapsed Sort Time: ");
@@ -82,7 +79,7 @@ void sort_master_file(Console& console, Files& files) {
     console.move_to(24, 2);
     console.write_line("Renaming Files...");
     console.show_progress();
-    files.replace_with_work_file(1, work_file, master_file);
+    files.replace_with_work_file(1, data_file::sort_work, data_file::master);
     console.pause(4);
 }
 

@@ -8,17 +8,16 @@
 
 #include "console/console.hpp"
 #include "console/text_rules.hpp"
+#include "files/file_names.hpp"
 #include "files/files.hpp"
 #include "passwords/passwords.hpp"
 
 namespace corvamel {
 namespace {
 
-constexpr std::string_view master_file = "PassMast.arc";
-
 bool master_file_holds(Files& files, std::string_view answer) {
     const std::string key = upper(trim(answer));
-    files.open_for_reading(1, master_file);
+    const OpenChannel master = files.open_for_reading(1, data_file::master);
     std::string_view line;
     while (files.next_record_line(1, line))
         if (same_password(line, key)) return true;
@@ -78,7 +77,7 @@ void show_duplicate(Console& console, std::string_view answer) {
 void add_passwords(Console& console, Files& files) {
     console.show_soft_keys(false);
     console.clear_screen();
-    int record_count = files.count_records(master_file);
+    int record_count = files.count_records(data_file::master);
     for (;;) {
         draw_entry_screen(console, record_count);
         const std::string answer = console.read_line();
@@ -93,19 +92,16 @@ void add_passwords(Console& console, Files& files) {
         if (!confirmed(console)) continue;
         if (master_file_holds(files, answer)) {
             show_duplicate(console, answer);
-            files.close_all_files();
             continue;
         }
-        files.close_all_files();
         // The count is a 16-bit number: stop before a 32,768th line is
         // written, since no function could count the master file after it.
         if (record_count == INT16_MAX) throw FatalError("Overflow");
-        files.open_for_appending(1, master_file);
+        OpenChannel master = files.open_for_appending(1, data_file::master);
         files.append_line(1, upper(answer));
         ++record_count;
-        files.close_all_files();
+        master.close();
     }
-    files.close_all_files();
 }
 
 }  // namespace corvamel

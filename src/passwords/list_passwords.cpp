@@ -8,6 +8,7 @@
 
 #include "console/console.hpp"
 #include "console/text_rules.hpp"
+#include "files/file_names.hpp"
 #include "files/files.hpp"
 #include "passwords/passwords.hpp"
 #include "passwords/selection_prompts.hpp"
@@ -15,7 +16,6 @@
 namespace corvamel {
 namespace {
 
-constexpr std::string_view master_file = "Passmast.arc";
 // The page fill goes up by 0.25 a record and the prompt comes when it
 // exceeds 8.0: after the 33rd record of a page, not the 32nd.
 constexpr int records_per_page = 33;
@@ -94,7 +94,7 @@ private:
 
 void list_all(Console& console, Files& files, int total) {
     Listing listing(console, files, total);
-    files.open_for_reading(1, master_file);
+    const OpenChannel master = files.open_for_reading(1, data_file::master);
     draw_all_head(console, 1);
     std::string_view line;
     while (files.next_record_line(1, line))
@@ -114,7 +114,7 @@ void list_from_letter(Console& console, Files& files, int total) {
     console.move_to(8, 20);
     console.write_text("Enter Letter to list From (A-Z): ");
     const std::string letter = upper(console.read_line());
-    files.open_for_reading(1, master_file);
+    const OpenChannel master = files.open_for_reading(1, data_file::master);
     draw_letter_head(console, letter);
     Listing listing(console, files, total);
     bool started = false;
@@ -130,7 +130,7 @@ void list_from_letter(Console& console, Files& files, int total) {
 }
 
 void run_listing(Console& console, Files& files) {
-    const int total = files.count_records(master_file);
+    const int total = files.count_records(data_file::master);
     for (;;) {
         console.clear_screen();
         console.move_to(1, 22);
@@ -153,7 +153,6 @@ void run_listing(Console& console, Files& files) {
 void list_passwords(Console& console, Files& files) {
     console.show_soft_keys(false);
     run_listing(console, files);
-    files.close_all_files();
 }
 
 }  // namespace corvamel

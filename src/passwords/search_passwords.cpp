@@ -9,6 +9,7 @@
 
 #include "console/console.hpp"
 #include "console/text_rules.hpp"
+#include "files/file_names.hpp"
 #include "files/files.hpp"
 #include "passwords/passwords.hpp"
 #include "passwords/selection_prompts.hpp"
@@ -68,18 +69,14 @@ Answer ask_criteria(Console& console, Criteria& criteria) {
 // limit was passed.
 int scan(Files& files, const Criteria& criteria, SlotTable& table) {
     int count = 0;
-    files.open_for_reading(1, "PassMast.Arc");
+    const OpenChannel master = files.open_for_reading(1, data_file::master);
     std::string_view line;
     while (files.next_record_line(1, line)) {
         const std::string_view record = trimmed(line);
         if (!meets(record, criteria)) continue;
         table.store(static_cast<std::size_t>(count), record);
-        if (++count > match_limit) {
-            files.close_all_files();
-            return -1;
-        }
+        if (++count > match_limit) return -1;
     }
-    files.close_all_files();
     return count;
 }
 
@@ -133,7 +130,7 @@ void show_pages(Console& console, Files& files, const SlotTable& table, int coun
 }
 
 void run_search(Console& console, Files& files) {
-    files.count_records("PassMast.arc");  // read through once; a missing file stops here
+    files.count_records(data_file::master);  // read through once; a missing file stops here
     SlotTable table(match_slots);
     Criteria criteria;
     Answer answer;
@@ -167,7 +164,6 @@ void run_search(Console& console, Files& files) {
 void search_passwords(Console& console, Files& files) {
     console.show_soft_keys(false);
     run_search(console, files);
-    files.close_all_files();
 }
 
 }  // namespace corvamel

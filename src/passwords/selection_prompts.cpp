@@ -4,14 +4,15 @@
 
 #include "console/console.hpp"
 #include "console/text_rules.hpp"
+#include "files/file_names.hpp"
 #include "files/files.hpp"
 
 namespace corvamel {
 
 void write_selection(Files& files, int channel, std::string_view password) {
-    files.open_for_writing(channel, "Selected.dat");
+    OpenChannel selection = files.open_for_writing(channel, data_file::selection);
     files.write_quoted_fields(channel, {password});
-    files.close_file(channel);
+    selection.close();
 }
 
 void show_selected(Console& console, int row, std::string_view password) {
@@ -37,13 +38,9 @@ PagePromptOutcome page_prompt(Console& console, Files& files, int last_shown, in
     if (answer.empty()) return PagePromptOutcome::new_page;
 
     const std::string selection = upper(answer);
-    if (end_leaves && selection == "END") {
-        files.close_all_files();
-        return PagePromptOutcome::finished;
-    }
+    if (end_leaves && selection == "END") return PagePromptOutcome::finished;
     write_selection(files, channel, selection);
     show_selected(console, 24, selection);
-    files.close_all_files();
     return PagePromptOutcome::finished;
 }
 
@@ -57,11 +54,9 @@ void end_of_list_prompt(Console& console, Files& files, int channel) {
         console.move_to(24, 20);
         console.write_line("No Password Has Been Selected");
         console.pause(2);
-        files.close_all_files();
         return;
     }
     write_selection(files, channel, answer);
-    files.close_all_files();
     show_selected(console, 24, answer);
 }
 

@@ -28,8 +28,7 @@ PagePromptOutcome page_prompt(Console& console, Files& files, int last_shown, in
                               bool end_leaves);
 
 // The prompt when the list has run out, at rows 22-24 from column 20: the
-// answer is recorded as typed on `channel`; Enter records nothing. Every
-// file is closed afterwards.
+// answer is recorded as typed on `channel`; Enter records nothing.
 void end_of_list_prompt(Console& console, Files& files, int channel);
 
 }  // namespace corvamel

@@ -11,6 +11,7 @@
 #include "console/answer_parse.hpp"
 #include "console/console.hpp"
 #include "console/text_rules.hpp"
+#include "files/file_names.hpp"
 #include "files/files.hpp"
 #include "passwords/passwords.hpp"
 #include "passwords/random_generator.hpp"
@@ -19,8 +20,6 @@
 
 namespace corvamel {
 namespace {
-
-constexpr std::string_view master_file = "Passmast.arc";
 
 // Slots 0 to count - 1 hold the records; the two slots after them are never
 // filled, and their code-0 characters make them 16 long, so never offered.
@@ -35,7 +34,7 @@ struct DrawTable {
 };
 
 void fill(Files& files, DrawTable& table) {
-    files.open_for_reading(1, master_file);
+    const OpenChannel master = files.open_for_reading(1, data_file::master);
     std::string_view line;
     for (std::size_t k = 0; files.next_record_line(1, line); ++k) {
         if (k >= static_cast<std::size_t>(table.records)) throw FatalError("Subscript out of range");
@@ -43,7 +42,6 @@ void fill(Files& files, DrawTable& table) {
         const std::size_t length = trimmed(table.slots.slot(k)).size();
         if (length > 0 && length < table.shortest) table.shortest = length;
     }
-    files.close_all_files();
 }
 
 // The length screen: the maximum length, or nullopt for END.
@@ -127,7 +125,6 @@ Next offer(Console& console, Files& files, std::string_view offered) {
         const std::string key = upper(console.read_key());
         if (key == "S") {
             write_selection(files, 1, offered);
-            files.close_all_files();
             show_selected(console, 14, offered);
             return Next::finish;
         }
@@ -143,7 +140,7 @@ Next offer(Console& console, Files& files, std::string_view offered) {
 
 void run_suggestion(Console& console, Files& files, RandomGenerator& random) {
     random.reseed_from_clock(console.time_of_day());
-    const int record_count = files.count_records(master_file);
+    const int record_count = files.count_records(data_file::master);
     // The table's last index, record count + 1, is a 16-bit number too.
     if (record_count >= INT16_MAX) throw FatalError("Overflow");
     DrawTable table(record_count);
@@ -173,7 +170,6 @@ void run_suggestion(Console& console, Files& files, RandomGenerator& random) {
 void suggest_random_password(Console& console, Files& files, RandomGenerator& random) {
     console.show_soft_keys(false);
     run_suggestion(console, files, random);
-    files.close_all_files();
 }
 
 }  // namespace corvamel

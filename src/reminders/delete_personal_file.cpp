@@ -3,6 +3,7 @@
 #include "commands/command_interpreter.hpp"
 #include "console/console.hpp"
 #include "console/text_rules.hpp"
+#include "files/file_names.hpp"
 #include "files/files.hpp"
 #include "reminders/reminders.hpp"
 
@@ -28,12 +29,16 @@ void delete_personal_file(Console& console, Files& files, CommandInterpreter& co
     }
     // The copy is the only way back to the pairs, so the file is kept when it
     // fails. A missing file is left to delete_file, which reports it.
-    const bool copied = commands.run_command("copy perpass.dat perpass.bak");
-    if (!copied && files.exists("Perpass.dat")) {
+    std::string copy_line = "copy ";
+    copy_line += data_file::in_copy_lines::personal;
+    copy_line += ' ';
+    copy_line += data_file::personal_backup;
+    const bool copied = commands.run_command(copy_line);
+    if (!copied && files.exists(data_file::personal)) {
         show_aborted(console);
         return;
     }
-    files.delete_file("Perpass.dat");
+    files.delete_file(data_file::personal);
     console.move_to(20, 10);
     console.write_line("Personal Password file has been deleted");
     console.pause(2);

@@ -10,6 +10,7 @@
 #include "console/console.hpp"
 #include "commands/printer.hpp"
 #include "console/text_rules.hpp"
+#include "files/file_names.hpp"
 #include "files/files.hpp"
 #include "reminders/reminders.hpp"
 #include "reminders/sheet_rows.hpp"
@@ -48,7 +49,7 @@ void print_entry(Printer& printer, const std::string& password, const std::strin
 void print_all_personal_passwords(Console& console, Files& files, Printer& printer) {
     console.show_soft_keys(false);
     std::int16_t entries = 0;
-    files.open_for_reading(1, "PerPass.dat");
+    const OpenChannel personal = files.open_for_reading(1, data_file::personal);
     show_printing(console);
     for (;;) {
         print_page_header(printer);
@@ -57,7 +58,6 @@ void print_all_personal_passwords(Console& console, Files& files, Printer& print
                 print_sheet_row(printer, frame_row);
                 printer.printer_new_page();
                 printer.printer_end_document();
-                files.close_all_files();
                 return;
             }
             const std::vector<std::string> pair = files.read_fields(1, 2);

@@ -81,24 +81,17 @@ void draw_menu(Console& console, const std::string& selection) {
 }  // namespace
 
 void print_menu(Console& console, Files& files, Printer& printer, CommandInterpreter& commands) {
-    if (!show_introduction(console)) {
-        files.close_all_files();
-        return;
-    }
+    if (!show_introduction(console)) return;
     for (;;) {
         draw_menu(console, displayed_selection(console, files));
         const std::string key = upper(console.read_key());
         if (key == "1") {
             print_all_personal_passwords(console, files, printer);
         } else if (key == "2") {
-            if (print_single_sheet(console, files, printer)) {
-                files.close_all_files();
-                return;
-            }
+            if (print_single_sheet(console, files, printer)) return;
         } else if (key == "3") {
             delete_personal_file(console, files, commands);
         } else if (key == "4") {
-            files.close_all_files();
             return;
         } else {
             console.move_to(14, 20);

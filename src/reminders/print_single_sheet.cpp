@@ -8,6 +8,7 @@
 #include "console/console.hpp"
 #include "commands/printer.hpp"
 #include "console/text_rules.hpp"
+#include "files/file_names.hpp"
 #include "files/files.hpp"
 #include "reminders/reminders.hpp"
 #include "reminders/selection_text.hpp"
@@ -50,10 +51,9 @@ void send_back_to_main_menu(Console& console) {
 // The password as the selected-password file gives it field by field; it is
 // what goes into the personal file.
 std::string read_field_password(Files& files) {
-    files.open_for_reading(1, "Selected.dat");
+    const OpenChannel selection = files.open_for_reading(1, data_file::selection);
     std::string field;
     while (!files.end_of_file(1)) field = trim(files.read_fields(1, 1).front());
-    files.close_file(1);
     return field;
 }
 
@@ -73,7 +73,7 @@ std::string_view refusal(std::string_view password, std::string_view application
 // appends the pair on Y. Returns the name as typed last.
 std::string add_to_personal_file(Console& console, Files& files) {
     const std::string password = read_field_password(files);
-    files.open_for_appending(1, "PerPass.dat");
+    OpenChannel personal = files.open_for_appending(1, data_file::personal);
     for (;;) {
         console.move_to(10, 10);
         console.write_text("     Selected Password: ");
@@ -102,7 +102,7 @@ std::string add_to_personal_file(Console& console, Files& files) {
                 console.pause(1);
                 files.write_quoted_fields(1, {password, application});
             }
-            files.close_all_files();
+            personal.close();
         }
         return application;
     }
@@ -173,7 +173,6 @@ bool print_single_sheet(Console& console, Files& files, Printer& printer) {
         console.move_to(12, 20);
         console.write_line("NO PASSWORD IS CURRENTLY SELECTED");
         console.pause(3);
-        files.close_all_files();
         return false;
     }
     console.clear_screen();
@@ -183,7 +182,6 @@ bool print_single_sheet(Console& console, Files& files, Printer& printer) {
 
     if (confirm_password(console, shown) == "N") {
         send_back_to_main_menu(console);
-        files.close_all_files();
         return true;
     }
 
@@ -197,16 +195,12 @@ bool print_single_sheet(Console& console, Files& files, Printer& printer) {
         console.write_text(shown);
         console.write_text(") with :");
         application = console.read_line();
-        if (upper(application) == "END") {
-            files.close_all_files();
-            return false;
-        }
+        if (upper(application) == "END") return false;
     } else if (key == "Y") {
         application = add_to_personal_file(console, files);
     }
 
     print_or_exit(console, printer, shown, application);
-    files.close_all_files();
     return false;
 }
 

@@ -1,15 +1,17 @@
 #include "reminders/selection_text.hpp"
 
 #include "console/text_rules.hpp"
+#include "files/file_names.hpp"
 #include "files/files.hpp"
 
 namespace corvamel {
 
 std::string read_selection_text(Files& files) {
-    files.open_for_reading(1, "Selected.dat");
     std::string last;
-    while (!files.end_of_file(1)) last = files.read_record_line(1);
-    files.close_all_files();
+    {
+        const OpenChannel selection = files.open_for_reading(1, data_file::selection);
+        while (!files.end_of_file(1)) last = files.read_record_line(1);
+    }
     return trim(last);
 }
 

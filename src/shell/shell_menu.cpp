@@ -4,7 +4,6 @@
 
 #include "commands/command_interpreter.hpp"
 #include "console/console.hpp"
-#include "files/files.hpp"
 
 namespace corvamel {
 namespace {
@@ -25,7 +24,7 @@ void draw_shell_menu(Console& console) {
 
 }  // namespace
 
-void shell_menu(Console& console, Files& files, CommandInterpreter& commands) {
+void shell_menu(Console& console, CommandInterpreter& commands) {
     console.show_soft_keys(false);
     for (;;) {
         draw_shell_menu(console);
@@ -43,7 +42,6 @@ void shell_menu(Console& console, Files& files, CommandInterpreter& commands) {
             console.write_line("Press Any Key to Return");
             console.read_key();
         } else if (option == "3") {
-            files.close_all_files();
             return;
         } else {
             console.move_to(16, 25);

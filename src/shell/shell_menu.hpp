@@ -6,8 +6,7 @@ namespace corvamel {
 
 class CommandInterpreter;
 class Console;
-class Files;
 
-void shell_menu(Console& console, Files& files, CommandInterpreter& commands);
+void shell_menu(Console& console, CommandInterpreter& commands);
 
 }  // namespace corvamel

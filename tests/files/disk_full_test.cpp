@@ -69,25 +69,25 @@ TEST(DiskFull, EveryWriterStopsAndLeavesTheFilesAsTheyWere) {
     const Writer writers[] = {
         {"appending a personal record",
          [](Files& f) {
-             f.open_for_appending(1, "PerPass.dat");
+             const OpenChannel opened = f.open_for_appending(1, "PerPass.dat");
              f.write_quoted_fields(1, {"PASS", "Application"});
              f.close_all_files();
          }},
         {"appending a password",
          [](Files& f) {
-             f.open_for_appending(1, "PassMast.arc");
+             const OpenChannel opened = f.open_for_appending(1, "PassMast.arc");
              f.append_line(1, "NEWPASS");
              f.close_file(1);
          }},
         {"writing the selection",
          [](Files& f) {
-             f.open_for_writing(2, "Selected.dat");
+             const OpenChannel opened = f.open_for_writing(2, "Selected.dat");
              f.write_quoted_fields(2, {"NEW"});
              f.close_all_files();
          }},
         {"rewriting the master file",
          [](Files& f) {
-             f.open_work_file(2, "Passmast.tmp");
+             const OpenChannel opened = f.open_work_file(2, "Passmast.tmp");
              for (int i = 0; i < 1000; ++i) f.append_line(2, "KEPT");
              f.replace_with_work_file(2, "Passmast.tmp", "PassMast.arc");
          }},
@@ -99,8 +99,8 @@ TEST(DiskFull, EveryWriterStopsAndLeavesTheFilesAsTheyWere) {
         EXPECT_EQ(folder.get("PerPass.dat"), personal) << writer.what;
         EXPECT_EQ(folder.get("Selected.dat"), selected) << writer.what;
         // The failing channel was closed first: both channels open again.
-        files.open_for_reading(1, "PassMast.arc");
-        files.open_for_reading(2, "PerPass.dat");
+        const OpenChannel first = files.open_for_reading(1, "PassMast.arc");
+        const OpenChannel second = files.open_for_reading(2, "PerPass.dat");
         files.close_all_files();
     }
     std::filesystem::remove(folder / "filler");

@@ -36,50 +36,51 @@ std::vector<FailureCase> failure_cases() {
     auto master = [](TempFolder& f) { f.put("PassMast.arc", "A\r\nB\r\n"); };
     auto nothing = [](TempFolder&) {};
     return {
-        {"reading a missing file", nothing, [](Files& f) { f.open_for_reading(1, "PassMast.arc"); },
-         "File not found"},
+        {"reading a missing file", nothing,
+         [](Files& f) { const OpenChannel opened = f.open_for_reading(1, "PassMast.arc"); }, "File not found"},
         {"counting a missing file", nothing, [](Files& f) { f.count_records("PassMast.arc"); }, "File not found"},
         {"reading a folder", [](TempFolder& f) { std::filesystem::create_directory(f / "PassMast.arc"); },
-         [](Files& f) { f.open_for_reading(1, "PassMast.arc"); }, "Path/File access error"},
+         [](Files& f) { const OpenChannel opened = f.open_for_reading(1, "PassMast.arc"); },
+         "Path/File access error"},
         {"opening an open channel for reading", master,
          [](Files& f) {
-             f.open_for_reading(1, "PassMast.arc");
-             f.open_for_reading(1, "PassMast.arc");
+             const OpenChannel first = f.open_for_reading(1, "PassMast.arc");
+             const OpenChannel second = f.open_for_reading(1, "PassMast.arc");
          },
          "File already open"},
         {"opening an open channel for writing", master,
          [](Files& f) {
-             f.open_for_reading(2, "PassMast.arc");
-             f.open_for_writing(2, "Selected.dat");
+             const OpenChannel first = f.open_for_reading(2, "PassMast.arc");
+             const OpenChannel second = f.open_for_writing(2, "Selected.dat");
          },
          "File already open"},
         {"opening an open channel for appending", master,
          [](Files& f) {
-             f.open_for_appending(1, "PerPass.dat");
-             f.open_for_appending(1, "PassMast.arc");
+             const OpenChannel first = f.open_for_appending(1, "PerPass.dat");
+             const OpenChannel second = f.open_for_appending(1, "PassMast.arc");
          },
          "File already open"},
         {"opening an open channel for the work file", master,
          [](Files& f) {
-             f.open_for_reading(1, "PassMast.arc");
-             f.open_work_file(1, "Sorted.Tmp");
+             const OpenChannel first = f.open_for_reading(1, "PassMast.arc");
+             const OpenChannel second = f.open_work_file(1, "Sorted.Tmp");
          },
          "File already open"},
         {"reading a line when no byte is left", master,
          [](Files& f) {
-             f.open_for_reading(1, "PassMast.arc");
+             const OpenChannel opened = f.open_for_reading(1, "PassMast.arc");
              for (int i = 0; i < 3; ++i) f.read_record_line(1);
          },
          "Input past end of file"},
         {"reading fields when no byte is left", master,
          [](Files& f) {
-             f.open_for_reading(1, "PassMast.arc");
+             const OpenChannel opened = f.open_for_reading(1, "PassMast.arc");
              f.read_fields(1, 3);
          },
          "Input past end of file"},
         {"reading an empty file", [](TempFolder& f) { f.put("Selected.dat", ""); },
          [](Files& f) {
-             f.open_for_reading(1, "Selected.dat");
+             const OpenChannel opened = f.open_for_reading(1, "Selected.dat");
              f.read_record_line(1);
          },
          "Input past end of file"},
@@ -101,12 +102,14 @@ std::vector<FailureCase> failure_cases() {
          },
          [](Files& f) { f.rename_file("Sorted.Tmp", "PassMast.arc"); }, "File already exists"},
         {"writing a read-only file", [](TempFolder& f) { read_only(f, "Selected.dat", "\"A\"\r\n"); },
-         [](Files& f) { f.open_for_writing(1, "Selected.dat"); }, "Path/File access error"},
+         [](Files& f) { const OpenChannel opened = f.open_for_writing(1, "Selected.dat"); },
+         "Path/File access error"},
         {"appending to a read-only file", [](TempFolder& f) { read_only(f, "PassMast.arc", "A\r\n\x1a"); },
-         [](Files& f) { f.open_for_appending(1, "PassMast.arc"); }, "Path/File access error"},
+         [](Files& f) { const OpenChannel opened = f.open_for_appending(1, "PassMast.arc"); },
+         "Path/File access error"},
         {"rewriting a read-only master file", [](TempFolder& f) { read_only(f, "PassMast.arc", "B\r\nA\r\n"); },
          [](Files& f) {
-             f.open_work_file(1, "Sorted.Tmp");
+             const OpenChannel opened = f.open_work_file(1, "Sorted.Tmp");
              f.append_line(1, "A");
              f.append_line(1, "B");
              f.replace_with_work_file(1, "Sorted.Tmp", "PassMast.arc");
@@ -159,24 +162,24 @@ TEST(FileFailures, DiskFullClosesTheChannelAndLeavesFilesAsTheyWere) {
     {
         FileSizeLimit limit(100000);
         EXPECT_EQ(fatal_message([&] {
-                      files.open_for_appending(1, "PerPass.dat");
+                      const OpenChannel opened = files.open_for_appending(1, "PerPass.dat");
                       files.write_quoted_fields(1, {line, "app"});
                       files.close_file(1);
                   }),
                   "Disk full");
         EXPECT_EQ(fatal_message([&] {
-                      files.open_for_appending(1, "PassMast.arc");
+                      const OpenChannel opened = files.open_for_appending(1, "PassMast.arc");
                       files.append_line(1, line);
                   }),
                   "Disk full");
         EXPECT_EQ(fatal_message([&] {
-                      files.open_for_writing(1, "Selected.dat");
+                      const OpenChannel opened = files.open_for_writing(1, "Selected.dat");
                       files.write_quoted_fields(1, {line});
                       files.close_all_files();
                   }),
                   "Disk full");
         EXPECT_EQ(fatal_message([&] {
-                      files.open_work_file(1, "Sorted.Tmp");
+                      const OpenChannel opened = files.open_work_file(1, "Sorted.Tmp");
                       for (int i = 0; i < 20000; ++i) files.append_line(1, "PASSWORD");
                       files.replace_with_work_file(1, "Sorted.Tmp", "PassMast.arc");
                   }),
@@ -186,7 +189,7 @@ TEST(FileFailures, DiskFullClosesTheChannelAndLeavesFilesAsTheyWere) {
     EXPECT_EQ(folder.get("PerPass.dat"), personal);
     EXPECT_EQ(folder.get("Selected.dat"), selected);
     // Each channel was closed by the failure: it opens again.
-    files.open_for_reading(1, "PassMast.arc");
+    const OpenChannel reopened = files.open_for_reading(1, "PassMast.arc");
     EXPECT_EQ(files.read_record_line(1), "A");
 }
 

@@ -32,12 +32,12 @@ TEST(FileNames, MasterFileIsFoundByEveryWrittenForm) {
     for (const char* name : {"PassMast.arc", "Passmast.arc", "PassMast.Arc"}) {
         EXPECT_TRUE(files.exists(name)) << name;
         EXPECT_EQ(files.count_records(name), 2) << name;
-        files.open_for_reading(1, name);
+        const OpenChannel file = files.open_for_reading(1, name);
         EXPECT_EQ(files.read_record_line(1), "ONE") << name;
         files.close_all_files();
         EXPECT_EQ(files.resolve(name), folder / "passmast.ARC") << name;
     }
-    files.open_for_appending(1, "PassMast.arc");
+    const OpenChannel master = files.open_for_appending(1, "PassMast.arc");
     files.append_line(1, "THREE");
     files.close_all_files();
     EXPECT_EQ(folder.get("passmast.ARC"), "ONE\r\nTWO\r\nTHREE\r\n");
@@ -48,9 +48,9 @@ TEST(FileNames, MissingFilesAreCreatedUnderTheFirstForm) {
     TempFolder folder;
     Files files(folder.path());
     EXPECT_FALSE(files.exists("perpass.dat"));
-    files.open_for_appending(1, "perpass.dat");
+    const OpenChannel personal = files.open_for_appending(1, "perpass.dat");
     files.write_quoted_fields(1, {"P", "A"});
-    files.open_for_writing(2, "Selected.dat");
+    const OpenChannel selection = files.open_for_writing(2, "Selected.dat");
     files.close_all_files();
     EXPECT_EQ(folder.listing(), "PerPass.dat Selected.dat ");
     EXPECT_EQ(folder.get("PerPass.dat"), "\"P\",\"A\"\r\n");
@@ -61,11 +61,11 @@ TEST(FileNames, ReplacedAndRewrittenFilesKeepTheirName) {
     folder.put("passmast.ARC", "B\r\nA\r\n");
     folder.put("SELECTED.DAT", "\"OLD\"\r\n");
     Files files(folder.path());
-    files.open_for_writing(1, "Selected.dat");
+    const OpenChannel selection = files.open_for_writing(1, "Selected.dat");
     files.write_quoted_fields(1, {"NEW"});
     files.close_all_files();
 
-    files.open_work_file(1, "Sorted.Tmp");
+    const OpenChannel work = files.open_work_file(1, "Sorted.Tmp");
     files.append_line(1, "A");
     files.append_line(1, "B");
     files.replace_with_work_file(1, "Sorted.Tmp", "PassMast.arc");
@@ -81,7 +81,7 @@ TEST(FileNames, AmongCaseVariantsTheFirstFormWinsElseTheFirstInByteOrder) {
     Files files(folder.path());
     for (const char* form : {"passmast.arc", "PASSMAST.ARC", "PassMast.arc", "Passmast.arc", "PassMast.Arc"})
         EXPECT_EQ(files.resolve(form), folder / "PASSMAST.ARC") << form;
-    files.open_for_reading(1, "PassMast.arc");
+    const OpenChannel master = files.open_for_reading(1, "PassMast.arc");
     EXPECT_EQ(files.read_record_line(1), "upper");
     files.close_all_files();
 

@@ -33,11 +33,11 @@ int main(int argc, char** argv) {
     try {
         corvamel::Files files(argv[1]);
         if (operation == "rewrite") {
-            files.open_work_file(1, "Sorted.Tmp");
+            const corvamel::OpenChannel work = files.open_work_file(1, "Sorted.Tmp");
             for (int i = 0; i < lines; ++i) files.append_line(1, record(i));
             files.replace_with_work_file(1, "Sorted.Tmp", "PassMast.arc");
         } else if (operation == "select") {
-            files.open_for_writing(1, "Selected.dat");
+            const corvamel::OpenChannel selection = files.open_for_writing(1, "Selected.dat");
             for (int i = 0; i < lines; ++i) files.write_quoted_fields(1, {record(i)});
             files.close_all_files();
         } else {

@@ -55,7 +55,7 @@ TEST_P(ReadFields, OneAtATime) {
     TempFolder folder;
     folder.put("PerPass.dat", c.bytes);
     Files files(folder.path());
-    files.open_for_reading(1, "PerPass.dat");
+    const OpenChannel personal = files.open_for_reading(1, "PerPass.dat");
     std::vector<std::string> fields;
     while (!files.end_of_file(1)) {
         std::vector<std::string> one = files.read_fields(1, 1);
@@ -72,7 +72,7 @@ TEST(ReadFields, PairsAndAnOddFieldAsksPastTheEnd) {
     TempFolder folder;
     folder.put("PerPass.dat", "\"P1\",\"App one\"\r\n\"P2\",\"\"\r\n\"P3\"\r\n");
     Files files(folder.path());
-    files.open_for_reading(1, "PerPass.dat");
+    const OpenChannel personal = files.open_for_reading(1, "PerPass.dat");
     EXPECT_EQ(files.read_fields(1, 2), (std::vector<std::string>{"P1", "App one"}));
     EXPECT_EQ(files.read_fields(1, 2), (std::vector<std::string>{"P2", ""}));
     EXPECT_FALSE(files.end_of_file(1));
@@ -83,7 +83,7 @@ TEST(ReadFields, RestOfTheLineIsNotSkipped) {
     TempFolder folder;
     folder.put("PassMast.arc", "ONE,TWO\r\nTHREE\r\n");
     Files files(folder.path());
-    files.open_for_reading(1, "PassMast.arc");
+    const OpenChannel master = files.open_for_reading(1, "PassMast.arc");
     EXPECT_EQ(files.read_fields(1, 1)[0], "ONE");
     EXPECT_EQ(files.read_record_line(1), "TWO");
     EXPECT_EQ(files.read_fields(1, 1)[0], "THREE");

@@ -76,7 +76,7 @@ TEST_P(RecordReading, LinesAndCountAgree) {
     folder.put("PassMast.arc", c.bytes);
     Files files(folder.path());
 
-    files.open_for_reading(1, "PassMast.arc");
+    const OpenChannel master = files.open_for_reading(1, "PassMast.arc");
     std::vector<std::string> lines;
     while (!files.end_of_file(1)) lines.push_back(files.read_record_line(1));
     EXPECT_TRUE(files.end_of_file(1));
@@ -85,7 +85,7 @@ TEST_P(RecordReading, LinesAndCountAgree) {
     EXPECT_EQ(lines, c.lines);
     EXPECT_EQ(files.count_records("PassMast.arc"), static_cast<std::int16_t>(c.lines.size()));
 
-    files.open_for_reading(1, "PassMast.arc");
+    const OpenChannel master_again = files.open_for_reading(1, "PassMast.arc");
     EXPECT_EQ(lines_as_views(files, 1), c.lines);
     EXPECT_TRUE(files.end_of_file(1));
     std::string_view line;
@@ -143,12 +143,12 @@ TEST(RecordReading, RandomFilesReadAsTheRulesSay) {
         const std::vector<std::string> expected = lines_by_the_rules(bytes);
 
         Files files(folder.path());
-        files.open_for_reading(1, "PassMast.arc");
+        const OpenChannel master = files.open_for_reading(1, "PassMast.arc");
         std::vector<std::string> lines;
         while (!files.end_of_file(1)) lines.push_back(files.read_record_line(1));
         files.close_all_files();
         ASSERT_EQ(lines, expected) << "round " << round;
-        files.open_for_reading(1, "PassMast.arc");
+        const OpenChannel master_again = files.open_for_reading(1, "PassMast.arc");
         ASSERT_EQ(lines_as_views(files, 1), expected) << "round " << round;
         files.close_all_files();
         if (expected.size() <= 32767) {
@@ -175,7 +175,7 @@ TEST(RecordReading, TheTwoFormsTakeTurnsOnOneChannel) {
     const std::vector<std::string> expected = lines_by_the_rules(bytes);
 
     Files files(folder.path());
-    files.open_for_reading(1, "PassMast.arc");
+    const OpenChannel master = files.open_for_reading(1, "PassMast.arc");
     std::vector<std::string> lines;
     std::string_view view;
     for (std::size_t k = 0; !files.end_of_file(1); ++k) {
@@ -190,7 +190,7 @@ TEST(RecordReading, TheTwoFormsTakeTurnsOnOneChannel) {
 
     // A field read moves the channel on: the view form goes on from there.
     folder.put("Selected.dat", "ONE,TWO\r\nTHREE\r\n");
-    files.open_for_reading(2, "Selected.dat");
+    const OpenChannel selection = files.open_for_reading(2, "Selected.dat");
     EXPECT_EQ(files.read_fields(2, 1), std::vector<std::string>{"ONE"});
     ASSERT_TRUE(files.next_record_line(2, view));
     EXPECT_EQ(view, "TWO");
@@ -206,7 +206,7 @@ TEST(RecordReading, TheViewFormChecksItsChannel) {
     std::string_view line;
     EXPECT_EQ(testing::fatal_message([&] { files.next_record_line(1, line); }), "Bad file number");
     EXPECT_EQ(testing::fatal_message([&] { files.next_record_line(256, line); }), "Bad file number");
-    files.open_for_appending(1, "PassMast.arc");
+    const OpenChannel master = files.open_for_appending(1, "PassMast.arc");
     EXPECT_EQ(testing::fatal_message([&] { files.next_record_line(1, line); }), "Bad file mode");
 }
 
@@ -214,7 +214,7 @@ TEST(RecordReading, EndOfFileStopsAtTheMark) {
     TempFolder folder;
     folder.put("Selected.dat", "\"ONE\"\r\n\x1a\"TWO\"\r\n");
     Files files(folder.path());
-    files.open_for_reading(1, "Selected.dat");
+    const OpenChannel selection = files.open_for_reading(1, "Selected.dat");
     EXPECT_FALSE(files.end_of_file(1));
     EXPECT_EQ(files.read_record_line(1), "\"ONE\"");
     EXPECT_TRUE(files.end_of_file(1));
@@ -238,13 +238,14 @@ TEST(RecordReading, CountUsesChannelOneAndClosesEveryChannel) {
     folder.put("PassMast.arc", "A\r\n");
     folder.put("Selected.dat", "\"A\"\r\n");
     Files files(folder.path());
-    files.open_for_reading(1, "Selected.dat");
+    const OpenChannel selection = files.open_for_reading(1, "Selected.dat");
     EXPECT_EQ(testing::fatal_message([&] { files.count_records("PassMast.arc"); }), "File already open");
     files.close_all_files();
 
-    files.open_for_reading(2, "Selected.dat");
+    const OpenChannel on_two = files.open_for_reading(2, "Selected.dat");
     EXPECT_EQ(files.count_records("PassMast.arc"), 1);
-    files.open_for_reading(2, "Selected.dat");  // channel 2 was closed by the count
+    // Channel 2 was closed by the count.
+    const OpenChannel on_two_again = files.open_for_reading(2, "Selected.dat");
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ using testing::TempFolder;
 TEST(RecordWriting, QuotedFieldsAndLines) {
     TempFolder folder;
     Files files(folder.path());
-    files.open_for_appending(1, "PerPass.dat");
+    const OpenChannel personal = files.open_for_appending(1, "PerPass.dat");
     files.write_quoted_fields(1, {"PASS", "Bank"});
     files.write_quoted_fields(1, {"a b ", ""});
     files.write_quoted_fields(1, {"one"});
@@ -57,12 +57,12 @@ TEST_P(AppendPosition, NewLineLandsWhereReadersSeeIt) {
     TempFolder folder;
     folder.put("PassMast.arc", c.before);
     Files files(folder.path());
-    files.open_for_appending(1, "PassMast.arc");
+    const OpenChannel master = files.open_for_appending(1, "PassMast.arc");
     files.append_line(1, "NEW");
     files.close_all_files();
     EXPECT_EQ(folder.get("PassMast.arc"), c.after);
 
-    files.open_for_reading(1, "PassMast.arc");
+    const OpenChannel master_again = files.open_for_reading(1, "PassMast.arc");
     std::string last;
     while (!files.end_of_file(1)) last = files.read_record_line(1);
     EXPECT_EQ(last.substr(last.size() >= 3 ? last.size() - 3 : 0), "NEW");
@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, AppendPosition, ::testing::ValuesIn(append_ca
 TEST(RecordWriting, AppendingCreatesAMissingFileWithMode0600) {
     TempFolder folder;
     Files files(folder.path());
-    files.open_for_appending(1, "PerPass.dat");
+    const OpenChannel personal = files.open_for_appending(1, "PerPass.dat");
     files.close_file(1);
     EXPECT_EQ(folder.get("PerPass.dat"), "");
     EXPECT_EQ(folder.mode_of("PerPass.dat"), 0600u);
@@ -84,7 +84,7 @@ TEST(RecordWriting, AppendingWithoutWritingStillCutsAtTheMark) {
     TempFolder folder;
     folder.put("PassMast.arc", "A\r\n\x1a" "JUNK\r\n");
     Files files(folder.path());
-    files.open_for_appending(1, "PassMast.arc");
+    const OpenChannel master = files.open_for_appending(1, "PassMast.arc");
     files.close_file(1);
     EXPECT_EQ(folder.get("PassMast.arc"), "A\r\n");
 }
@@ -93,7 +93,7 @@ TEST(RecordWriting, AppendingWithoutWritingLeavesAnUnendedLastLineAlone) {
     TempFolder folder;
     folder.put("PerPass.dat", "\"A\",\"B\"");
     Files files(folder.path());
-    files.open_for_appending(1, "PerPass.dat");
+    const OpenChannel personal = files.open_for_appending(1, "PerPass.dat");
     files.close_file(1);
     EXPECT_EQ(folder.get("PerPass.dat"), "\"A\",\"B\"");
 }
@@ -103,7 +103,7 @@ TEST(RecordWriting, WritingReplacesTheWholeFileAtClose) {
     folder.put("Selected.dat", "\"OLD\"\r\n\"OLDER\"\r\n");
     ::chmod((folder / "Selected.dat").c_str(), 0640);
     Files files(folder.path());
-    files.open_for_writing(1, "Selected.dat");
+    const OpenChannel selection = files.open_for_writing(1, "Selected.dat");
     files.write_quoted_fields(1, {"NEW"});
     // Until the channel is closed the file holds its old content, whole.
     EXPECT_EQ(folder.get("Selected.dat"), "\"OLD\"\r\n\"OLDER\"\r\n");
@@ -117,12 +117,12 @@ TEST(RecordWriting, WritingWithoutWritesLeavesAnEmptyFile) {
     TempFolder folder;
     folder.put("Selected.dat", "\"OLD\"\r\n");
     Files files(folder.path());
-    files.open_for_writing(1, "Selected.dat");
+    const OpenChannel selection = files.open_for_writing(1, "Selected.dat");
     files.close_file(1);
     EXPECT_TRUE(folder.has("Selected.dat"));
     EXPECT_EQ(folder.get("Selected.dat"), "");
 
-    files.open_for_writing(2, "PerPass.dat");
+    const OpenChannel personal = files.open_for_writing(2, "PerPass.dat");
     files.close_file(2);
     EXPECT_EQ(folder.get("PerPass.dat"), "");
     EXPECT_EQ(folder.mode_of("PerPass.dat"), 0600u);
@@ -133,7 +133,7 @@ TEST(RecordWriting, LongOutputPassesThroughTheBuffer) {
     TempFolder folder;
     Files files(folder.path());
     std::string expected;
-    files.open_for_writing(1, "Selected.dat");
+    const OpenChannel selection = files.open_for_writing(1, "Selected.dat");
     const std::string big(100000, 'b');
     files.append_line(1, big);
     expected += big + "\r\n";
@@ -150,11 +150,11 @@ TEST(RecordWriting, ClosingTheProgramLosesNothingWritten) {
     folder.put("PassMast.arc", "A\r\n");
     {
         Files files(folder.path());
-        files.open_for_appending(1, "PassMast.arc");
+        const OpenChannel master = files.open_for_appending(1, "PassMast.arc");
         files.append_line(1, "B");
-        files.open_for_writing(2, "Selected.dat");
+        const OpenChannel selection = files.open_for_writing(2, "Selected.dat");
         files.write_quoted_fields(2, {"B"});
-    }  // a fatal stop unwinds through here without closing the channels
+    }  // the handles close both channels as a fatal stop unwinds through here
     EXPECT_EQ(folder.get("PassMast.arc"), "A\r\nB\r\n");
     EXPECT_EQ(folder.get("Selected.dat"), "\"B\"\r\n");
 }
@@ -172,11 +172,12 @@ TEST(RecordWriting, ChannelsOneTo255HoldFilesAtOnce) {
     TempFolder folder;
     folder.put("PassMast.arc", "A\r\n");
     Files files(folder.path());
-    for (int channel = 1; channel <= 255; ++channel) files.open_for_reading(channel, "PassMast.arc");
+    std::vector<OpenChannel> open;
+    for (int channel = 1; channel <= 255; ++channel) open.push_back(files.open_for_reading(channel, "PassMast.arc"));
     EXPECT_EQ(files.read_record_line(255), "A");
     EXPECT_EQ(files.read_record_line(1), "A");
     files.close_all_files();
-    files.open_for_reading(255, "PassMast.arc");
+    const OpenChannel master = files.open_for_reading(255, "PassMast.arc");
 }
 
 }  // namespace

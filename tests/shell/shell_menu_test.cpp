@@ -49,7 +49,7 @@ protected:
     // Runs the menu on the typed keys; it must return through option 3.
     void run(std::string_view keys) {
         backend.type(keys);
-        shell_menu(console, files, commands);
+        shell_menu(console, commands);
     }
     std::string calls() const { return folder.get("calls"); }
     std::vector<std::string> screen(std::size_t i) const { return lines_of(backend.screens().at(i)); }
@@ -136,7 +136,7 @@ TEST_F(ShellMenuTest, AnythingElseIsAnInvalidOptionForOneSecond) {
     Console timed_console(timed);
     CommandInterpreter timed_commands(timed_console, files);
     timed.type("<enter>");
-    EXPECT_THROW(shell_menu(timed_console, files, timed_commands), FatalError);
+    EXPECT_THROW(shell_menu(timed_console, timed_commands), FatalError);
     EXPECT_NEAR(timed.monotonic_seconds(), 18 / 18.2065, 1e-3);
     ASSERT_GE(timed.screens().size(), 2u);
     EXPECT_EQ(lines_of(timed.screens()[1])[15], "                        Invallid Option");
@@ -145,7 +145,7 @@ TEST_F(ShellMenuTest, AnythingElseIsAnInvalidOptionForOneSecond) {
 TEST_F(ShellMenuTest, ATooLongCommandLineStopsTheProgram) {
     backend.type("2<enter>" + std::string(125, 'x') + "<enter>");
     try {
-        shell_menu(console, files, commands);
+        shell_menu(console, commands);
         FAIL() << "the menu returned";
     } catch (const FatalError& error) {
         EXPECT_STREQ(error.what(), "Illegal function call");
