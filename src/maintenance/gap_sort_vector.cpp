@@ -1,6 +1,6 @@
-// The gap sort's pass with 256-bit vectors: four compare-exchanges at once.
-// Built for any x86-64 processor and used only where the processor has
-// AVX2; elsewhere the plain kernel runs.
+// The gap sort's fast pass with 256-bit vectors: four compare-exchanges at
+// once. Built for any x86-64 processor and used only where the processor
+// has AVX2; elsewhere kernel_for picks the kernel without vectors.
 //
 // Neighbouring compare-exchanges (p, p+1, ... against p+g, p+g+1, ...) touch
 // different slots as long as there are no more of them than the gap, and
@@ -8,6 +8,8 @@
 // wrote it, so doing them together gives the plain loop's result. How they
 // are grouped depends on the gap: see each kernel.
 #include "maintenance/gap_sort_kernels.hpp"
+
+#include <cassert>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -82,7 +84,7 @@ CORVAMEL_AVX2 Pass pass_wide(const Slots& slots, int count, int gap) {
         }
         note(pass, mask, p);
     }
-    const Slots rest{high + p, low + p, nullptr, nullptr};
+    const Slots rest = slots_from(slots, p);
     add(pass, Vectors > 1 ? pass_wide<1>(rest, count - p, gap) : pass_keys(rest, count - p, gap), p);
     return pass;
 }
@@ -96,6 +98,9 @@ template <int Gap>
 CORVAMEL_AVX2 Pass pass_step(const Slots& slots, int count) {
     static_assert(Gap >= 2 && Gap < 16);
     constexpr int vectors = (Gap + 3) / 4;
+    // Too few for one step, and the first vectors would reach past the end
+    // of a table that holds only count + gap slots.
+    if (count < 4 * vectors) return pass_keys(slots, count, Gap);
     std::int64_t* high = slots.high;
     std::int64_t* low = slots.low;
     Pass pass;
@@ -127,8 +132,7 @@ CORVAMEL_AVX2 Pass pass_step(const Slots& slots, int count) {
         store(high + p + 4 * v, ah[v]);
         store(low + p + 4 * v, al[v]);
     }
-    const Slots rest{high + p, low + p, nullptr, nullptr};
-    add(pass, pass_keys(rest, count - p, Gap), p);
+    add(pass, pass_keys(slots_from(slots, p), count - p, Gap), p);
     return pass;
 }
 
@@ -199,8 +203,7 @@ CORVAMEL_AVX2 Pass pass_one(const Slots& slots, int count) {
         carry = maximum(carry, permute<lanes_3333>(running));
     }
     store_first_lane(slots, p, carry);
-    const Slots rest{slots.high + p, slots.low + p, nullptr, nullptr};
-    add(pass, pass_keys(rest, count - p, 1), p);
+    add(pass, pass_keys(slots_from(slots, p), count - p, 1), p);
     return pass;
 }
 
@@ -212,6 +215,8 @@ bool vector_kernel_available() {
 }
 
 Pass pass_keys_vector(const Slots& slots, int count, int gap) {
+    assert(pass_fits(slots, count, gap));
+    assert(vector_kernel_available());
     switch (gap) {
     case 1: return pass_one(slots, count);
     case 2: return pass_step<2>(slots, count);
