@@ -33,11 +33,6 @@ struct Slots {
 // The arrays of the table, to sort it in place.
 Slots slots_of(SortTable& table);
 
-// The same slots from slot p on.
-inline Slots slots_from(const Slots& slots, int p) {
-    return {slots.high + p, slots.low + p, nullptr, nullptr, slots.size - p};
-}
-
 // What every kernel asserts before it starts.
 inline bool pass_fits(const Slots& slots, int count, int gap) {
     return gap >= 1 && count >= 0 && count + gap <= slots.size;

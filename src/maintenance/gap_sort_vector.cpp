@@ -37,6 +37,16 @@ CORVAMEL_AVX2 inline __m256i greater(__m256i ah, __m256i al, __m256i bh, __m256i
                            _mm256_and_si256(_mm256_cmpeq_epi64(ah, bh), _mm256_cmpgt_epi64(al, bl)));
 }
 
+// For a kernel that hands the end of a pass to another: the keys from
+// slot p on, as far as the rest of a pass of `count` compare-exchanges at
+// `gap` reaches (all the other kernel may touch). It takes the arrays as
+// the kernel read them from its Slots on entry: the pass's stores might,
+// for all the compiler knows, have changed the Slots, and reading them
+// again costs the kernels their form with the two arrays in registers.
+inline Slots rest_of_pass(std::int64_t* high, std::int64_t* low, int p, int count, int gap) {
+    return {high + p, low + p, nullptr, nullptr, count - p + gap};
+}
+
 CORVAMEL_AVX2 inline int lanes(__m256i mask) { return _mm256_movemask_pd(_mm256_castsi256_pd(mask)); }
 
 // Counts the exchanges of the block at p, given as a mask of its lanes;
@@ -84,7 +94,7 @@ CORVAMEL_AVX2 Pass pass_wide(const Slots& slots, int count, int gap) {
         }
         note(pass, mask, p);
     }
-    const Slots rest = slots_from(slots, p);
+    const Slots rest = rest_of_pass(high, low, p, count, gap);
     add(pass, Vectors > 1 ? pass_wide<1>(rest, count - p, gap) : pass_keys(rest, count - p, gap), p);
     return pass;
 }
@@ -98,11 +108,11 @@ template <int Gap>
 CORVAMEL_AVX2 Pass pass_step(const Slots& slots, int count) {
     static_assert(Gap >= 2 && Gap < 16);
     constexpr int vectors = (Gap + 3) / 4;
-    // Too few for one step, and the first vectors would reach past the end
-    // of a table that holds only count + gap slots.
-    if (count < 4 * vectors) return pass_keys(slots, count, Gap);
     std::int64_t* high = slots.high;
     std::int64_t* low = slots.low;
+    // Too few for one step, and the first vectors would reach past the end
+    // of a table that holds only count + gap slots.
+    if (count < 4 * vectors) return pass_keys(rest_of_pass(high, low, 0, count, Gap), count, Gap);
     Pass pass;
     // Lanes below the gap in the last vector.
     const __m256i taking = _mm256_cmpgt_epi64(_mm256_set1_epi64x(Gap - 4 * (vectors - 1)),
@@ -132,7 +142,7 @@ CORVAMEL_AVX2 Pass pass_step(const Slots& slots, int count) {
         store(high + p + 4 * v, ah[v]);
         store(low + p + 4 * v, al[v]);
     }
-    add(pass, pass_keys(slots_from(slots, p), count - p, Gap), p);
+    add(pass, pass_keys(rest_of_pass(high, low, p, count, Gap), count - p, Gap), p);
     return pass;
 }
 
@@ -203,7 +213,7 @@ CORVAMEL_AVX2 Pass pass_one(const Slots& slots, int count) {
         carry = maximum(carry, permute<lanes_3333>(running));
     }
     store_first_lane(slots, p, carry);
-    add(pass, pass_keys(slots_from(slots, p), count - p, 1), p);
+    add(pass, pass_keys(rest_of_pass(slots.high, slots.low, p, count, 1), count - p, 1), p);
     return pass;
 }
 
