@@ -290,38 +290,38 @@ void read_each_way(const TempFolder& folder, const std::vector<std::string>& exp
     const char* last_form = "none";
     while (!reader.at_end()) {
         ASSERT_LT(k, expected.size()) << "after " << last_form;
+        std::string line;
         switch (next() % 6) {
         case 0:
             last_form = "read_line";
-            ASSERT_EQ(reader.read_line(), expected[k]) << "line " << k;
-            ++k;
+            line = reader.read_line();
             break;
         case 1:
         case 2:  // the form the scans use, twice as often
             last_form = "next_line";
             ASSERT_TRUE(reader.next_line(view));
-            ASSERT_EQ(view, expected[k]) << "line " << k;
-            ++k;
+            line = view;
             break;
         case 3:
             last_form = "read_line_by_rules";
-            ASSERT_EQ(reader.read_line_by_rules(), expected[k]) << "line " << k;
-            ++k;
+            line = reader.read_line_by_rules();
             break;
         case 4:
             last_form = "skip_line";
             reader.skip_line();
             ++k;
-            break;
+            continue;
         default: {
             last_form = "skip_plain_lines";
             const std::size_t limit = next() % 3 == 0 ? 1 + next() % 4 : 100000;
             const std::size_t skipped = reader.skip_plain_lines(limit);
             ASSERT_LE(skipped, limit);
             k += skipped;
-            break;
+            continue;
         }
         }
+        ASSERT_EQ(line, expected[k]) << last_form << ", line " << k;
+        ++k;
     }
     EXPECT_EQ(k, expected.size()) << "after " << last_form;
     EXPECT_FALSE(reader.next_line(view));
