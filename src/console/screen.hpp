@@ -8,6 +8,8 @@
 #pragma once
 
 #include <array>
+#include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -34,6 +36,7 @@ class Screen {
 public:
     Screen() { cells_.fill(Cell{}); }
 
+    // Row 1-25, column 1-80 (asserted).
     Cell& at(int row, int column) { return cells_[index(row, column)]; }
     const Cell& at(int row, int column) const { return cells_[index(row, column)]; }
 
@@ -62,6 +65,7 @@ public:
 
 private:
     static std::size_t index(int row, int column) {
+        assert(row >= 1 && row <= screen_rows && column >= 1 && column <= screen_columns);
         return static_cast<std::size_t>((row - 1) * screen_columns + (column - 1));
     }
     std::array<Cell, screen_rows * screen_columns> cells_;

@@ -2,11 +2,17 @@
 // page 437 (or 850, for upper-casing) character codes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace corvamel {
+
+// The characters of a password that count: the sort compares records on
+// their first 16 (blank-padded) before it looks further, and a search or
+// draw table keeps 16 of each.
+inline constexpr std::size_t slot_width = 16;
 
 // a-z and the lower-case accented letters of code page 850 to capitals;
 // the length is kept.

@@ -3,6 +3,17 @@
 // set when byte i of the block is one of them; a reader keeps the mask of
 // the block it is in, so that finding the end of each further line in it
 // costs a few bit operations and no new look at the bytes.
+//
+// Each scan comes twice. Its reference (*_reference) looks at one byte at a
+// time and is what the scan means; the fast form, with the same name
+// without the suffix, does it with 128-bit vectors (SSE2, which every
+// x86-64 processor has) and is the one the readers call. The one switch
+// between them is the `#if defined(__SSE2__)` below: without SSE2 the fast
+// form is the reference. The tests hold the two to each other on random
+// blocks.
+//
+// Every scan reads the 64 bytes at p, all of which must be readable;
+// plain_line_block also reads p[-1]. None needs p aligned.
 #pragma once
 
 #include <cstdint>
@@ -15,27 +26,13 @@ namespace corvamel {
 
 constexpr int line_byte_block = 64;
 
-// The mask of the 64 bytes at p, all of which must be readable.
-inline std::uint64_t line_byte_mask(const char* p) {
-#if defined(__SSE2__)
-    const __m128i cr = _mm_set1_epi8(13), lf = _mm_set1_epi8(10), nul = _mm_setzero_si128();
-    std::uint64_t mask = 0;
-    for (int i = 0; i < 4; ++i) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-        const __m128i hits =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)), _mm_cmpeq_epi8(v, nul));
-        mask |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits)) & 0xFFFFu) << (16 * i);
-    }
-    return mask;
-#else
-    std::uint64_t mask = 0;
-    for (int i = 0; i < line_byte_block; ++i) {
-        const char c = p[i];
-        mask |= static_cast<std::uint64_t>(c == 13 || c == 10 || c == 0) << i;
-    }
-    return mask;
-#endif
-}
+// The carriage returns, line feeds and bytes 0 of the 64 bytes at p, each
+// as its own mask.
+struct LineByteMasks {
+    std::uint64_t carriage_returns = 0;
+    std::uint64_t line_feeds = 0;
+    std::uint64_t zeros = 0;
+};
 
 // The number of bits set. The x86-64 baseline has no popcnt instruction,
 // and the compiler's fallback is a call into its run-time library.
@@ -50,17 +47,57 @@ inline unsigned bit_count(std::uint64_t bits) {
 #endif
 }
 
-// The carriage returns, line feeds and bytes 0 of the 64 bytes at p, each
-// as its own mask.
-struct LineByteMasks {
-    std::uint64_t carriage_returns = 0;
-    std::uint64_t line_feeds = 0;
-    std::uint64_t zeros = 0;
-};
+// ---- the references, one byte at a time -------------------------------------
+
+// The mask of the 64 bytes at p.
+inline std::uint64_t line_byte_mask_reference(const char* p) {
+    std::uint64_t mask = 0;
+    for (int i = 0; i < line_byte_block; ++i) {
+        const char c = p[i];
+        mask |= static_cast<std::uint64_t>(c == 13 || c == 10 || c == 0) << i;
+    }
+    return mask;
+}
+
+inline LineByteMasks line_byte_masks_reference(const char* p) {
+    LineByteMasks masks;
+    for (int i = 0; i < line_byte_block; ++i) {
+        masks.carriage_returns |= static_cast<std::uint64_t>(p[i] == 13) << i;
+        masks.line_feeds |= static_cast<std::uint64_t>(p[i] == 10) << i;
+        masks.zeros |= static_cast<std::uint64_t>(p[i] == 0) << i;
+    }
+    return masks;
+}
+
+// For a block whose byte in front (p[-1]) is data too, and plain: whether
+// every line feed in it stands directly behind a carriage return and every
+// carriage return but the last byte's has its line feed behind it, with no
+// byte 0; and the block's carriage returns.
+inline bool plain_line_block_reference(const char* p, std::uint64_t& returns) {
+    const LineByteMasks masks = line_byte_masks_reference(p);
+    returns = masks.carriage_returns;
+    const std::uint64_t carried = p[-1] == 13 ? 1 : 0;
+    return masks.zeros == 0 && masks.line_feeds == ((masks.carriage_returns << 1) | carried);
+}
+
+// ---- the fast forms ---------------------------------------------------------
+
+#if defined(__SSE2__)
+
+inline std::uint64_t line_byte_mask(const char* p) {
+    const __m128i cr = _mm_set1_epi8(13), lf = _mm_set1_epi8(10), nul = _mm_setzero_si128();
+    std::uint64_t mask = 0;
+    for (int i = 0; i < 4; ++i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+        const __m128i hits =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)), _mm_cmpeq_epi8(v, nul));
+        mask |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(hits)) & 0xFFFFu) << (16 * i);
+    }
+    return mask;
+}
 
 inline LineByteMasks line_byte_masks(const char* p) {
     LineByteMasks masks;
-#if defined(__SSE2__)
     const __m128i cr = _mm_set1_epi8(13), lf = _mm_set1_epi8(10), nul = _mm_setzero_si128();
     for (int i = 0; i < 4; ++i) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
@@ -71,23 +108,12 @@ inline LineByteMasks line_byte_masks(const char* p) {
         masks.line_feeds |= bits(_mm_cmpeq_epi8(v, lf));
         masks.zeros |= bits(_mm_cmpeq_epi8(v, nul));
     }
-#else
-    for (int i = 0; i < line_byte_block; ++i) {
-        masks.carriage_returns |= static_cast<std::uint64_t>(p[i] == 13) << i;
-        masks.line_feeds |= static_cast<std::uint64_t>(p[i] == 10) << i;
-        masks.zeros |= static_cast<std::uint64_t>(p[i] == 0) << i;
-    }
-#endif
     return masks;
 }
 
-// For a block whose byte in front (p[-1]) is data too, and plain: whether
-// every line feed in it stands directly behind a carriage return and every
-// carriage return but the last byte's has its line feed behind it, with no
-// byte 0; and the block's carriage returns. Each line feed is set against
-// the byte in front of it through a second load one byte back.
+// Each line feed is set against the byte in front of it through a second
+// load one byte back.
 inline bool plain_line_block(const char* p, std::uint64_t& returns) {
-#if defined(__SSE2__)
     const __m128i cr = _mm_set1_epi8(13), lf = _mm_set1_epi8(10), nul = _mm_setzero_si128();
     __m128i wrong = _mm_setzero_si128();
     std::uint64_t found = 0;
@@ -101,12 +127,14 @@ inline bool plain_line_block(const char* p, std::uint64_t& returns) {
     }
     returns = found;
     return _mm_movemask_epi8(wrong) == 0;
-#else
-    const LineByteMasks masks = line_byte_masks(p);
-    returns = masks.carriage_returns;
-    const std::uint64_t carried = p[-1] == 13 ? 1 : 0;
-    return masks.zeros == 0 && masks.line_feeds == ((masks.carriage_returns << 1) | carried);
-#endif
 }
+
+#else
+
+inline std::uint64_t line_byte_mask(const char* p) { return line_byte_mask_reference(p); }
+inline LineByteMasks line_byte_masks(const char* p) { return line_byte_masks_reference(p); }
+inline bool plain_line_block(const char* p, std::uint64_t& returns) { return plain_line_block_reference(p, returns); }
+
+#endif
 
 }  // namespace corvamel

@@ -1,6 +1,7 @@
 #include "files/record_reader.hpp"
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 
@@ -19,6 +20,8 @@ constexpr char end_of_file_mark = 26;
 [[noreturn]] void past_end() { throw FatalError("Input past end of file"); }
 
 }  // namespace
+
+// ---- the buffer and its marks -----------------------------------------------
 
 // The buffer has a block's worth of room behind it, so that the marks of
 // its last block can be taken whatever the amount of data in it.
@@ -65,6 +68,8 @@ void RecordReader::mark_line_bytes(std::size_t first_word) {
     marked_to_ = stop;
 }
 
+// ---- the rules: the reference -----------------------------------------------
+
 template <class Keep>
 void RecordReader::scan_line(Keep keep) {
     if (!fill()) past_end();
@@ -108,6 +113,8 @@ void RecordReader::skip_line_by_rules() {
     scan_line([](const char*, std::size_t) {});
 }
 
+// ---- the fast paths ---------------------------------------------------------
+
 bool RecordReader::next_line_unindexed(std::string_view& line) {
     if (fill() && index_plain_lines() > 0) return next_line(line);
     std::size_t start, size;
@@ -144,6 +151,7 @@ std::size_t RecordReader::index_plain_lines() {
             returns &= returns - 1;
         };
         const std::size_t ends = bit_count(returns);
+        assert(count + std::max<std::size_t>(ends, 8) <= index_capacity);
         for (std::size_t i = 0; i < 8; ++i) take(i);
         if (ends > 8) [[unlikely]]
             for (std::size_t i = 8; i < ends; ++i) take(i);
@@ -197,6 +205,8 @@ std::size_t RecordReader::skip_plain_lines(std::size_t limit) {
     pos_ = resume;
     return lines;
 }
+
+// ---- fields -----------------------------------------------------------------
 
 std::string RecordReader::read_field() {
     if (!fill()) past_end();

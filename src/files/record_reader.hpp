@@ -8,15 +8,26 @@
 // line, and so does a carriage return directly behind it; bytes 0 are
 // dropped. "Directly" means the next byte of the file.
 //
-// Speed: a pass over the buffer marks every byte 0, 10 and 13 in it, one
-// bit per byte (line_marks_), a kilobyte at a time as lines are looked for
-// that way. Lines are then found by walking those bits: a line that lies
-// whole in the buffer and ends with a carriage return costs a few bit
-// operations and one copy. Everything else goes through the byte-by-byte
-// rules. next_line goes further: it lists the ends of up to a thousand
-// plain lines ahead at a time (line_index_; a plain line ends with carriage
-// return and line feed and holds no byte 0 or line feed), so that taking a
-// line is a look-up with no branch that depends on the data, and no copy.
+// The reference is read_line_by_rules: the rules above, byte by byte, from
+// one byte 0, 10 or 13 to the next. It finds those by walking the marks of
+// the buffer (line_marks_: one bit per byte, set on 0, 10 and 13, made a
+// kilobyte at a time as the walk reaches it, see byte_scan.hpp). Every line
+// can be read that way, and every other way must give the same lines.
+//
+// The fast paths, each tried first by the function that takes a line, which
+// falls back to the rules where its path does not apply (a line end split
+// by the buffer's edge, a lone line feed, a byte 0):
+// - take_plain_line (read_line, skip_line, next_line): a line that lies
+//   whole in the buffer and ends with a carriage return costs a few bit
+//   operations and one copy;
+// - the line index (next_line): the ends of up to a thousand plain lines
+//   ahead, listed at a time (line_index_; a plain line ends with carriage
+//   return and line feed and holds no byte 0 or line feed), so that taking
+//   a line is a look-up with no branch that depends on the data, and no
+//   copy;
+// - skip_plain_lines (counting): whole blocks of plain lines passed over
+//   on their masks alone.
+// The tests read every fixture and random files each way and by the rules.
 #pragma once
 
 #include <cstddef>
@@ -38,6 +49,7 @@ public:
     // No byte is left, or the next one is the end-of-file mark.
     bool at_end() { return !fill(); }
     // The next line; "Input past end of file" when no byte is left.
+    // Fast path: take_plain_line; otherwise the rules.
     std::string read_line() {
         std::size_t start, size;
         if (take_plain_line(start, size)) return short_text(buffer_.get() + start, size);
@@ -46,7 +58,8 @@ public:
     // The next line by the same rules as a view, or false where at_end()
     // would be true. The view points into the buffer, or for a line that
     // needs the byte-by-byte rules into a text the reader keeps, and holds
-    // until the next read: no text is made for a line.
+    // until the next read: no text is made for a line. Fast path: the line
+    // index; otherwise next_line_unindexed.
     bool next_line(std::string_view& line) {
         if (pos_ == index_pos_ && index_next_ < index_count_) [[likely]] {
             const std::size_t stop = line_index_[index_next_++];
@@ -65,6 +78,10 @@ public:
     // holds them whole and every line ends with carriage return and line
     // feed; says how many. 0 means the next line needs skip_line.
     std::size_t skip_plain_lines(std::size_t limit);
+    // The reference: the next line by the rules alone, byte by byte, with
+    // none of the fast paths; "Input past end of file" when no byte is left.
+    std::string read_line_by_rules();
+
     // The next field, quoted or not; "Input past end of file" when no byte is left.
     std::string read_field();
 
@@ -85,6 +102,9 @@ private:
             text.append(bytes + 15, size - 15);
         return text;
     }
+
+    // ---- the buffer and its marks
+
     // Makes at least one byte of data available; false at the end of the data.
     bool fill() { return pos_ < end_ || refill(); }
     bool refill();
@@ -109,6 +129,9 @@ private:
         if (++walk_word_ == marked_to_) mark_line_bytes(walk_word_);
         walk_bits_ = line_marks_[walk_word_];
     }
+
+    // ---- the fast paths
+
     // Takes the next line when it lies whole in the buffer and ends with a
     // carriage return that is not the last buffered byte.
     bool take_plain_line(std::size_t& start, std::size_t& size) {
@@ -127,13 +150,19 @@ private:
         walk_pos_ = pos_;
         return true;
     }
-    std::string read_line_by_rules();
-    void read_line_by_rules_into(std::string& line);
+    // Takes a line by the plain-line paths or the rules, listing the plain
+    // lines ahead where it can.
     bool next_line_unindexed(std::string_view& line);
+    // Lists the plain lines from pos_ on in line_index_; says how many.
     std::size_t index_plain_lines();
+
+    // ---- the rules
+
+    void read_line_by_rules_into(std::string& line);
     void skip_line_by_rules();
     template <class Keep>
     void scan_line(Keep keep);
+
     std::string read_quoted_field();
     std::string read_unquoted_field();
 
@@ -159,6 +188,7 @@ private:
     // 16 bits; a refill or a read by another way (pos_ moved elsewhere)
     // leaves the list unused.
     static constexpr std::size_t index_capacity = 1024;
+    static_assert(buffer_size <= 65536, "the line index keeps offsets in the buffer in 16 bits");
     std::unique_ptr<std::uint16_t[]> line_index_;
     std::size_t index_pos_ = none;
     std::size_t index_next_ = 0;

@@ -1,15 +1,18 @@
 #include "maintenance/gap_sort.hpp"
 
+#include <cassert>
+#include <limits>
+
 #include "maintenance/gap_sort_kernels.hpp"
 
 namespace corvamel {
 
 GapSortCounts gap_sort(SortTable& table, const std::function<void(int gap)>& progress) {
     namespace k = gap_sort_kernels;
-    const k::Slots slots{table.high(), table.low(), table.tail_ids(), &table.tails()};
-    const bool tails = table.has_tails();
-    const bool vector = !tails && k::vector_kernel_available();
-    const int n = static_cast<int>(table.size());
+    assert(table.size() <= static_cast<std::size_t>(std::numeric_limits<int>::max()));
+    const k::Slots slots = k::slots_of(table);
+    const k::Kernel pass_kernel = k::kernel_for(table);
+    const int n = slots.size;
 
     GapSortCounts counts;
     int counter = 0;  // the exchange counter: what is left after the last progress line
@@ -20,9 +23,7 @@ GapSortCounts gap_sort(SortTable& table, const std::function<void(int gap)>& pro
         // it: the same exchanges, fewer comparisons.
         int count = n - gap;
         for (;;) {
-            const k::Pass pass = tails    ? k::pass_with_tails(slots, count, gap)
-                                 : vector ? k::pass_keys_vector(slots, count, gap)
-                                          : k::pass_keys(slots, count, gap);
+            const k::Pass pass = pass_kernel(slots, count, gap);
             ++counts.passes;
             counts.exchanges += pass.exchanges;
             // The counter passes 1000 once for every 1001 exchanges.

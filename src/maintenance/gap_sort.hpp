@@ -25,7 +25,8 @@ struct GapSortCounts {
 // `progress` is called after a pass in which the counter passed 1000 at least
 // once, with the pass's gap; several crossings in one pass give one call,
 // since they would all write the same line. Exchanges, passes and the final
-// order are those of the plain algorithm.
+// order are those of the plain algorithm, whichever kernel makes the passes
+// (gap_sort_kernels.hpp).
 GapSortCounts gap_sort(SortTable& table, const std::function<void(int gap)>& progress = {});
 
 }  // namespace corvamel

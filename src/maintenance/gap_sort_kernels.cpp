@@ -1,8 +1,49 @@
+// The reference pass, the plain fast kernel, and the switch between the
+// kernels. The vector kernel is in gap_sort_vector.cpp.
 #include "maintenance/gap_sort_kernels.hpp"
 
-#include "maintenance/sort_table.hpp"
+#include <cassert>
+#include <utility>
 
 namespace corvamel::gap_sort_kernels {
+
+Slots slots_of(SortTable& table) {
+    return {table.high(), table.low(), table.tail_ids(), &table.tails(), static_cast<int>(table.size())};
+}
+
+// Equal keys and no tail on either side: equal records, and no call to
+// compare the tails.
+Pass pass_reference(const Slots& slots, int count, int gap) {
+    assert(pass_fits(slots, count, gap));
+    assert(slots.tail_ids != nullptr && slots.tails != nullptr);
+    std::int64_t* high = slots.high;
+    std::int64_t* low = slots.low;
+    std::uint32_t* tail = slots.tail_ids;
+    const std::vector<std::string>& tails = *slots.tails;
+    Pass pass;
+    for (int p = 0; p < count; ++p) {
+        const int q = p + gap;
+        bool greater;
+        if (high[p] != high[q]) {
+            greater = high[p] > high[q];
+        } else if (low[p] != low[q]) {
+            greater = low[p] > low[q];
+        } else {
+            greater = (tail[p] | tail[q]) != 0 && compare_tails(tails[tail[p]], tails[tail[q]]) > 0;
+        }
+        if (greater) {
+            std::swap(high[p], high[q]);
+            std::swap(low[p], low[q]);
+            std::swap(tail[p], tail[q]);
+            ++pass.exchanges;
+            pass.last = p;
+        }
+    }
+    return pass;
+}
+
+// The fast kernel without vectors: where the processor has none, and for
+// the slots a vector kernel leaves over at the end of a pass.
 namespace {
 
 // Exchanges the two keys when a is greater, without a branch: the order of
@@ -49,6 +90,7 @@ Pass pass_gap_one(const Slots& slots, int count) {
 }  // namespace
 
 Pass pass_keys(const Slots& slots, int count, int gap) {
+    assert(pass_fits(slots, count, gap));
     if (count <= 0) return {};
     if (gap == 1) return pass_gap_one(slots, count);
     std::int64_t* high = slots.high;
@@ -65,30 +107,11 @@ Pass pass_keys(const Slots& slots, int count, int gap) {
     return pass;
 }
 
-Pass pass_with_tails(const Slots& slots, int count, int gap) {
-    std::int64_t* high = slots.high;
-    std::int64_t* low = slots.low;
-    std::uint32_t* tail = slots.tail_ids;
-    const std::vector<std::string>& tails = *slots.tails;
-    Pass pass;
-    for (int p = 0; p < count; ++p) {
-        const int q = p + gap;
-        bool greater;
-        if (high[p] != high[q]) {
-            greater = high[p] > high[q];
-        } else if (low[p] != low[q]) {
-            greater = low[p] > low[q];
-        } else {
-            greater = (tail[p] | tail[q]) != 0 && compare_tails(tails[tail[p]], tails[tail[q]]) > 0;
-        }
-        if (greater) {
-            std::swap(high[p], high[q]);
-            std::swap(low[p], low[q]);
-            std::swap(tail[p], tail[q]);
-            note(pass, true, p);
-        }
-    }
-    return pass;
+// A table with tails needs the tail comparison, which only the reference
+// makes; keys alone go to the fastest kernel this processor runs.
+Kernel kernel_for(const SortTable& table) {
+    if (table.has_tails()) return pass_reference;
+    return vector_kernel_available() ? pass_keys_vector : pass_keys;
 }
 
 }  // namespace corvamel::gap_sort_kernels

@@ -1,35 +1,65 @@
 // The passes of the gap sort. A pass at gap g makes `count` compare-exchanges,
 // at p = 0, 1, ..., count - 1, each between slots p and p + g, in that order,
-// and says how many exchanged and where the last one was. Every kernel gives
-// the same exchanges as that plain loop; they differ only in speed.
+// and says how many exchanged and where the last one was.
+//
+// pass_reference is that loop as it reads, and the definition of a pass.
+// The fast kernels below it give the same exchanges, the same count and the
+// same last exchange on every table they accept; they differ only in speed.
+// kernel_for is the one place that picks between them, and the tests hold
+// every kernel to the reference on tables of every gap.
+//
+// What every kernel relies on (asserted): a gap of at least 1, a count of at
+// least 0, and the slots a pass touches, 0 to count - 1 + gap, inside the
+// table. No kernel needs aligned slots: every vector load and store is an
+// unaligned one.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "maintenance/sort_table.hpp"
+
 namespace corvamel::gap_sort_kernels {
 
 struct Slots {
     std::int64_t* high;
     std::int64_t* low;
-    std::uint32_t* tail_ids;  // read only by the kernel with tails
+    std::uint32_t* tail_ids;  // read only by the reference
     const std::vector<std::string>* tails;
+    int size;  // the number of slots
 };
+
+// The arrays of the table, to sort it in place.
+Slots slots_of(SortTable& table);
+
+// What every kernel asserts before it starts.
+inline bool pass_fits(const Slots& slots, int count, int gap) {
+    return gap >= 1 && count >= 0 && count + gap <= slots.size;
+}
 
 struct Pass {
     std::int32_t exchanges = 0;
     std::int32_t last = -1;  // the p of the last compare-exchange that exchanged
 };
 
-// Any gap, tails compared where the keys are equal.
-Pass pass_with_tails(const Slots& slots, int count, int gap);
-// Any gap, keys only.
+using Kernel = Pass (*)(const Slots& slots, int count, int gap);
+
+// The reference: one compare-exchange after the other, keys first and tails
+// where the keys are equal. Any table, any gap. It is also the kernel for a
+// table with tails, which no fast kernel compares.
+Pass pass_reference(const Slots& slots, int count, int gap);
+
+// Fast, keys only (a table without tails), any gap: each compare-exchange
+// without a branch, and at gap 1 the upper slot carried in registers.
 Pass pass_keys(const Slots& slots, int count, int gap);
 
-// True when this processor runs the vector kernel.
+// Fast, keys only, any gap, with 256-bit vectors (gap_sort_vector.cpp); only
+// where vector_kernel_available() is true.
 bool vector_kernel_available();
-// Keys only, with 256-bit vectors; any gap.
 Pass pass_keys_vector(const Slots& slots, int count, int gap);
+
+// The switch: the kernel the gap sort runs on this table.
+Kernel kernel_for(const SortTable& table);
 
 }  // namespace corvamel::gap_sort_kernels

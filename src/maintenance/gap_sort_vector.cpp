@@ -1,6 +1,6 @@
-// The gap sort's pass with 256-bit vectors: four compare-exchanges at once.
-// Built for any x86-64 processor and used only where the processor has
-// AVX2; elsewhere the plain kernel runs.
+// The gap sort's fast pass with 256-bit vectors: four compare-exchanges at
+// once. Built for any x86-64 processor and used only where the processor
+// has AVX2; elsewhere kernel_for picks the kernel without vectors.
 //
 // Neighbouring compare-exchanges (p, p+1, ... against p+g, p+g+1, ...) touch
 // different slots as long as there are no more of them than the gap, and
@@ -8,6 +8,8 @@
 // wrote it, so doing them together gives the plain loop's result. How they
 // are grouped depends on the gap: see each kernel.
 #include "maintenance/gap_sort_kernels.hpp"
+
+#include <cassert>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -33,6 +35,16 @@ CORVAMEL_AVX2 inline void store(std::int64_t* at, __m256i value) {
 CORVAMEL_AVX2 inline __m256i greater(__m256i ah, __m256i al, __m256i bh, __m256i bl) {
     return _mm256_or_si256(_mm256_cmpgt_epi64(ah, bh),
                            _mm256_and_si256(_mm256_cmpeq_epi64(ah, bh), _mm256_cmpgt_epi64(al, bl)));
+}
+
+// For a kernel that hands the end of a pass to another: the keys from
+// slot p on, as far as the rest of a pass of `count` compare-exchanges at
+// `gap` reaches (all the other kernel may touch). It takes the arrays as
+// the kernel read them from its Slots on entry: the pass's stores might,
+// for all the compiler knows, have changed the Slots, and reading them
+// again costs the kernels their form with the two arrays in registers.
+inline Slots rest_of_pass(std::int64_t* high, std::int64_t* low, int p, int count, int gap) {
+    return {high + p, low + p, nullptr, nullptr, count - p + gap};
 }
 
 CORVAMEL_AVX2 inline int lanes(__m256i mask) { return _mm256_movemask_pd(_mm256_castsi256_pd(mask)); }
@@ -82,7 +94,7 @@ CORVAMEL_AVX2 Pass pass_wide(const Slots& slots, int count, int gap) {
         }
         note(pass, mask, p);
     }
-    const Slots rest{high + p, low + p, nullptr, nullptr};
+    const Slots rest = rest_of_pass(high, low, p, count, gap);
     add(pass, Vectors > 1 ? pass_wide<1>(rest, count - p, gap) : pass_keys(rest, count - p, gap), p);
     return pass;
 }
@@ -98,6 +110,9 @@ CORVAMEL_AVX2 Pass pass_step(const Slots& slots, int count) {
     constexpr int vectors = (Gap + 3) / 4;
     std::int64_t* high = slots.high;
     std::int64_t* low = slots.low;
+    // Too few for one step, and the first vectors would reach past the end
+    // of a table that holds only count + gap slots.
+    if (count < 4 * vectors) return pass_keys(rest_of_pass(high, low, 0, count, Gap), count, Gap);
     Pass pass;
     // Lanes below the gap in the last vector.
     const __m256i taking = _mm256_cmpgt_epi64(_mm256_set1_epi64x(Gap - 4 * (vectors - 1)),
@@ -127,8 +142,7 @@ CORVAMEL_AVX2 Pass pass_step(const Slots& slots, int count) {
         store(high + p + 4 * v, ah[v]);
         store(low + p + 4 * v, al[v]);
     }
-    const Slots rest{high + p, low + p, nullptr, nullptr};
-    add(pass, pass_keys(rest, count - p, Gap), p);
+    add(pass, pass_keys(rest_of_pass(high, low, p, count, Gap), count - p, Gap), p);
     return pass;
 }
 
@@ -199,8 +213,7 @@ CORVAMEL_AVX2 Pass pass_one(const Slots& slots, int count) {
         carry = maximum(carry, permute<lanes_3333>(running));
     }
     store_first_lane(slots, p, carry);
-    const Slots rest{slots.high + p, slots.low + p, nullptr, nullptr};
-    add(pass, pass_keys(rest, count - p, 1), p);
+    add(pass, pass_keys(rest_of_pass(slots.high, slots.low, p, count, 1), count - p, 1), p);
     return pass;
 }
 
@@ -212,6 +225,8 @@ bool vector_kernel_available() {
 }
 
 Pass pass_keys_vector(const Slots& slots, int count, int gap) {
+    assert(pass_fits(slots, count, gap));
+    assert(vector_kernel_available());
     switch (gap) {
     case 1: return pass_one(slots, count);
     case 2: return pass_step<2>(slots, count);

@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
-namespace corvamel {
+#include "console/text_rules.hpp"
 
-inline constexpr std::size_t slot_width = 16;
+namespace corvamel {
 
 class SortTable {
 public:

@@ -4,13 +4,14 @@
 // not remove and which show as blank cells.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-namespace corvamel {
+#include "console/text_rules.hpp"
 
-inline constexpr std::size_t slot_width = 16;
+namespace corvamel {
 
 class SlotTable {
 public:
@@ -19,6 +20,7 @@ public:
     std::size_t size() const { return cells_.size() / slot_width; }
 
     void store(std::size_t index, std::string_view text) {
+        assert(index < size());
         const std::size_t kept = text.size() < slot_width ? text.size() : slot_width;
         char* cell = cells_.data() + index * slot_width;
         text.copy(cell, kept);
@@ -27,6 +29,7 @@ public:
 
     // All 16 characters of the slot.
     std::string_view slot(std::size_t index) const {
+        assert(index < size());
         return std::string_view(cells_).substr(index * slot_width, slot_width);
     }
 

@@ -1,7 +1,9 @@
 // Lines as read_record_line and next_record_line deliver them and
 // count_records counts them, from byte fixtures: line ends, bytes 0 and 26,
 // empty files, last lines, and bytes that fall on the edge of the read
-// buffer.
+// buffer. Then the reader itself: its reference (the rules alone) and its
+// fast paths, mixed line by line, against the rules written out here.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +12,7 @@
 
 #include "file_test_support.hpp"
 #include "files/files.hpp"
+#include "files/record_reader.hpp"
 
 namespace corvamel {
 namespace {
@@ -119,26 +122,42 @@ std::vector<std::string> lines_by_the_rules(const std::string& bytes) {
     return lines;
 }
 
+// A small generator of its own, so that every run reads the same files.
+class Random {
+public:
+    explicit Random(std::uint64_t seed) : seed_(seed) {}
+    unsigned operator()() {
+        seed_ = seed_ * 6364136223846793005u + 1442695040888963407u;
+        return static_cast<unsigned>(seed_ >> 33);
+    }
+
+private:
+    std::uint64_t seed_;
+};
+
+// Mostly short lines, some long ones; every byte the rules care about. Up
+// to three read buffers; every third file almost all plain lines, every
+// fourth with an end-of-file mark somewhere.
+std::string random_file(Random& next, int round) {
+    std::string bytes;
+    const std::size_t size = next() % (3 * 65536);
+    const unsigned odd = 2 + next() % 40;  // how often a byte is not a letter
+    const unsigned rare = round % 3 == 0 ? 50000 : odd;
+    while (bytes.size() < size) {
+        const unsigned pick = next() % odd;
+        if (pick == 0) bytes += "\r\n";
+        else if (pick == 1 && next() % rare < odd) bytes += static_cast<char>("\r\n\0\r"[next() % 4]);
+        else bytes += static_cast<char>('A' + next() % 26);
+    }
+    if (round % 4 == 3 && !bytes.empty()) bytes[next() % bytes.size()] = '\x1a';
+    return bytes;
+}
+
 TEST(RecordReading, RandomFilesReadAsTheRulesSay) {
-    std::uint64_t seed = 0x5EED;
-    auto next = [&seed] {
-        seed = seed * 6364136223846793005u + 1442695040888963407u;
-        return static_cast<unsigned>(seed >> 33);
-    };
+    Random next(0x5EED);
     TempFolder folder;
     for (int round = 0; round < 40; ++round) {
-        // Mostly short lines, some long ones; every byte the rules care about.
-        std::string bytes;
-        const std::size_t size = next() % (3 * 65536);
-        const unsigned odd = 2 + next() % 40;  // how often a byte is not a letter
-        const unsigned rare = round % 3 == 0 ? 50000 : odd;  // some files are almost all plain lines
-        while (bytes.size() < size) {
-            const unsigned pick = next() % odd;
-            if (pick == 0) bytes += "\r\n";
-            else if (pick == 1 && next() % rare < odd) bytes += static_cast<char>("\r\n\0\r"[next() % 4]);
-            else bytes += static_cast<char>('A' + next() % 26);
-        }
-        if (round % 4 == 3) bytes[next() % bytes.size()] = '\x1a';
+        const std::string bytes = random_file(next, round);
         folder.put("PassMast.arc", bytes);
         const std::vector<std::string> expected = lines_by_the_rules(bytes);
 
@@ -246,6 +265,88 @@ TEST(RecordReading, CountUsesChannelOneAndClosesEveryChannel) {
     EXPECT_EQ(files.count_records("PassMast.arc"), 1);
     // Channel 2 was closed by the count.
     const OpenChannel on_two_again = files.open_for_reading(2, "Selected.dat");
+}
+
+// ---- the reader's fast paths against its reference -----------------------------
+
+RecordReader reader_of_file(const TempFolder& folder, const std::string& name) {
+    const std::string path = (folder / name).string();
+    return RecordReader(UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)));
+}
+
+// Every line by the rules alone, then every line by the reader's forms
+// picked at random line by line (each fast path, the rules, and skipping
+// by whole blocks), so that each path starts where another one stopped:
+// inside the line index, at a block edge, behind a line the rules took.
+void read_each_way(const TempFolder& folder, const std::vector<std::string>& expected, Random& next) {
+    RecordReader by_rules = reader_of_file(folder, "PassMast.arc");
+    std::vector<std::string> lines;
+    while (!by_rules.at_end()) lines.push_back(by_rules.read_line_by_rules());
+    ASSERT_EQ(lines, expected) << "by the rules";
+    EXPECT_EQ(testing::fatal_message([&] { by_rules.read_line_by_rules(); }), "Input past end of file");
+
+    RecordReader reader = reader_of_file(folder, "PassMast.arc");
+    std::size_t k = 0;  // the line the reader stands at
+    std::string_view view;
+    const char* last_form = "none";
+    while (!reader.at_end()) {
+        ASSERT_LT(k, expected.size()) << "after " << last_form;
+        std::string line;
+        switch (next() % 6) {
+        case 0:
+            last_form = "read_line";
+            line = reader.read_line();
+            break;
+        case 1:
+        case 2:  // the form the scans use, twice as often
+            last_form = "next_line";
+            ASSERT_TRUE(reader.next_line(view));
+            line = view;
+            break;
+        case 3:
+            last_form = "read_line_by_rules";
+            line = reader.read_line_by_rules();
+            break;
+        case 4:
+            last_form = "skip_line";
+            reader.skip_line();
+            ++k;
+            continue;
+        default: {
+            last_form = "skip_plain_lines";
+            const std::size_t limit = next() % 3 == 0 ? 1 + next() % 4 : 100000;
+            const std::size_t skipped = reader.skip_plain_lines(limit);
+            ASSERT_LE(skipped, limit);
+            k += skipped;
+            continue;
+        }
+        }
+        ASSERT_EQ(line, expected[k]) << last_form << ", line " << k;
+        ++k;
+    }
+    EXPECT_EQ(k, expected.size()) << "after " << last_form;
+    EXPECT_FALSE(reader.next_line(view));
+}
+
+TEST(RecordReaderPaths, FixturesReadTheSameEachWay) {
+    Random next(0xF1C7);
+    TempFolder folder;
+    for (const LineCase& c : line_cases()) {
+        SCOPED_TRACE(c.what);
+        folder.put("PassMast.arc", c.bytes);
+        for (int round = 0; round < 4; ++round) read_each_way(folder, c.lines, next);
+    }
+}
+
+TEST(RecordReaderPaths, RandomFilesReadTheSameEachWay) {
+    Random next(0xFA57);
+    TempFolder folder;
+    for (int round = 0; round < 40; ++round) {
+        const std::string bytes = random_file(next, round);
+        folder.put("PassMast.arc", bytes);
+        SCOPED_TRACE("round " + std::to_string(round));
+        read_each_way(folder, lines_by_the_rules(bytes), next);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The gap sort against the plain algorithm written out slot by slot: the
 // same exchanges, passes, progress lines and final order, whatever kernel
-// runs.
+// runs; each kernel's pass against the same pass written out here and
+// against the reference kernel; and the preconditions the kernels assert.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -85,8 +86,11 @@ std::vector<std::string> random_records(std::mt19937& random, int count, int max
     return records;
 }
 
+// Exactly as many slots as records, so that a kernel reading past the
+// table reads past its memory, which the sanitizer build sees.
 SortTable table_of(const std::vector<std::string>& records) {
     SortTable table;
+    table.reserve(records.size());
     for (const std::string& record : records) table.add(record);
     return table;
 }
@@ -126,6 +130,19 @@ TEST(GapSort, MatchesThePlainAlgorithm) {
     }
 }
 
+struct NamedKernel {
+    const char* name;
+    gap_sort_kernels::Kernel kernel;
+};
+
+// The reference and every fast kernel this processor runs.
+std::vector<NamedKernel> kernels() {
+    namespace k = gap_sort_kernels;
+    std::vector<NamedKernel> all = {{"reference", k::pass_reference}, {"keys", k::pass_keys}};
+    if (k::vector_kernel_available()) all.push_back({"vector", k::pass_keys_vector});
+    return all;
+}
+
 // Each kernel, one pass at every small gap and a few wide ones, on slots
 // that are partly in order (as they are in later passes) and partly not.
 TEST(GapSort, EveryKernelMakesThePlainPass) {
@@ -133,25 +150,96 @@ TEST(GapSort, EveryKernelMakesThePlainPass) {
     std::mt19937 random(99);
     for (int gap : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 31, 64, 255, 256, 300}) {
         for (int count : {gap + 1, gap + 3, gap + 4, gap + 9, gap + 17, 203, 1000}) {
+            if (count <= gap) continue;  // no slot to compare: a broken precondition, asserted below
             std::vector<std::string> records = random_records(random, count, 16, "ABCD");
             std::sort(records.begin(), records.begin() + count / 2);
-            for (int kernel = 0; kernel < 3; ++kernel) {
-                if (kernel == 1 && !k::vector_kernel_available()) continue;
+            for (const NamedKernel& kernel : kernels()) {
                 std::vector<std::string> expected = records;
                 const k::Pass plain = plain_pass(expected, gap);
                 SortTable table = table_of(records);
-                const k::Slots slots{table.high(), table.low(), table.tail_ids(), &table.tails()};
-                const int passes = count - gap;
-                const k::Pass pass = kernel == 0   ? k::pass_keys(slots, passes, gap)
-                                     : kernel == 1 ? k::pass_keys_vector(slots, passes, gap)
-                                                   : k::pass_with_tails(slots, passes, gap);
-                SCOPED_TRACE("kernel " + std::to_string(kernel) + " gap " + std::to_string(gap) + " count " +
+                const k::Pass pass = kernel.kernel(k::slots_of(table), count - gap, gap);
+                SCOPED_TRACE(std::string("kernel ") + kernel.name + " gap " + std::to_string(gap) + " count " +
                              std::to_string(count));
                 EXPECT_EQ(pass.exchanges, plain.exchanges);
                 EXPECT_EQ(pass.last, plain.last);
                 EXPECT_EQ(records_of(table), expected);
             }
         }
+    }
+}
+
+// The fast kernels against the reference on the same slots, pass after
+// pass as the sort makes them (each shorter than the table, ending at the
+// last exchange), on characters either side of the sign bit the key words
+// are flipped on, so that only the word order and not the character order
+// could tell a wrong compare; and on tables that are only a few slots
+// longer than the gap.
+TEST(GapSort, FastKernelsMakeTheReferencePasses) {
+    namespace k = gap_sort_kernels;
+    std::mt19937 random(1913);
+    const std::string_view alphabets[] = {
+        "\x01\x7f\x80\xff", "A\x7f\x80", "\xff", "AB", "\x7f\x80 ",
+    };
+    for (std::string_view alphabet : alphabets) {
+        for (int size : {2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 33, 64, 100, 513, 2049}) {
+            const std::vector<std::string> records = random_records(random, size, 16, alphabet);
+            for (const NamedKernel& kernel : kernels()) {
+                if (kernel.kernel == k::pass_reference) continue;
+                SortTable fast = table_of(records);
+                SortTable reference = table_of(records);
+                for (int gap = size / 2; gap >= 1; gap /= 2) {
+                    for (int count = size - gap; count > 0;) {
+                        const k::Pass want = k::pass_reference(k::slots_of(reference), count, gap);
+                        const k::Pass got = kernel.kernel(k::slots_of(fast), count, gap);
+                        SCOPED_TRACE(std::string("kernel ") + kernel.name + " size " + std::to_string(size) +
+                                     " gap " + std::to_string(gap) + " count " + std::to_string(count));
+                        ASSERT_EQ(got.exchanges, want.exchanges);
+                        ASSERT_EQ(got.last, want.last);
+                        ASSERT_EQ(records_of(fast), records_of(reference));
+                        count = want.exchanges == 0 ? 0 : want.last;
+                    }
+                    // Passes at a gap too wide for the sort: the table ends
+                    // right behind the slots the pass compares.
+                    for (int wide : {gap + 1, gap + 2, size - 1}) {
+                        if (wide < 1 || wide >= size) continue;
+                        const k::Pass want = k::pass_reference(k::slots_of(reference), size - wide, wide);
+                        const k::Pass got = kernel.kernel(k::slots_of(fast), size - wide, wide);
+                        ASSERT_EQ(got.exchanges, want.exchanges) << kernel.name << " gap " << wide;
+                        ASSERT_EQ(got.last, want.last);
+                        ASSERT_EQ(records_of(fast), records_of(reference));
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The switch: a table with tails goes to the reference, the only kernel
+// that compares tails; keys alone to the fastest kernel of the processor.
+TEST(GapSort, KernelForATable) {
+    namespace k = gap_sort_kernels;
+    const k::Kernel fastest = k::vector_kernel_available() ? k::pass_keys_vector : k::pass_keys;
+    EXPECT_EQ(k::kernel_for(table_of({"B", "A"})), fastest);
+    EXPECT_EQ(k::kernel_for(table_of({})), fastest);
+    EXPECT_EQ(k::kernel_for(table_of({"B", "12345678901234567"})), k::pass_reference);
+}
+
+// What the kernels rely on is asserted: a pass that would reach past the
+// table, or a gap of 0, stops the program instead of writing memory it
+// does not own.
+TEST(GapSortDeathTest, KernelsAssertTheirPreconditions) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "asserts are off in this build";
+#endif
+    namespace k = gap_sort_kernels;
+    for (const NamedKernel& kernel : kernels()) {
+        SCOPED_TRACE(kernel.name);
+        SortTable table = table_of({"D", "C", "B", "A"});
+        EXPECT_DEATH(kernel.kernel(k::slots_of(table), 3, 2), "pass_fits");
+        EXPECT_DEATH(kernel.kernel(k::slots_of(table), 1, 0), "pass_fits");
+        EXPECT_DEATH(kernel.kernel(k::slots_of(table), -1, 1), "pass_fits");
+        const k::Pass whole = kernel.kernel(k::slots_of(table), 2, 2);  // the widest pass that fits
+        EXPECT_EQ(whole.exchanges, 2);
     }
 }
 
