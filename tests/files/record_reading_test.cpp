@@ -240,16 +240,56 @@ TEST(RecordReading, EndOfFileStopsAtTheMark) {
     EXPECT_EQ(testing::fatal_message([&] { files.read_record_line(1); }), "Input past end of file");
 }
 
+// The count takes whole 64-byte blocks of plain lines at a time where it
+// can, line by line where it cannot, and both stop at the 32,768th line.
+// Lines of 5, 7, 8 and 9 bytes (line end included) put a different number
+// of line ends in each block; a first line of the right length moves the
+// carriage return of the 32,768th line to a chosen offset of its read
+// buffer, and more lines follow, so that its block is not the last one of
+// the data. A last line without a line end counts too.
 TEST(RecordReading, CountGoesToTheLimitAndOverflowsAfterIt) {
     TempFolder folder;
+    Files files(folder.path());
     std::string full;
     for (int i = 0; i < 32767; ++i) full += "PASSWORD\r\n";
     folder.put("PassMast.arc", full);
-    Files files(folder.path());
     EXPECT_EQ(files.count_records("PassMast.arc"), 32767);
-
-    folder.put("PassMast.arc", full + "X");  // a last line without a line end counts too
+    folder.put("PassMast.arc", full + "X");
     EXPECT_EQ(testing::fatal_message([&] { files.count_records("PassMast.arc"); }), "Overflow");
+
+    constexpr std::size_t limit_line = 32768;
+    struct Place {
+        const char* what;
+        std::size_t offset;  // of the carriage return in its buffer
+    };
+    const Place places[] = {
+        {"first byte of a buffer", 0},
+        {"inside the first block of a buffer", 20},
+        {"carriage return and line feed end a block", 62},
+        {"a block edge between carriage return and line feed", 63},
+        {"first byte of a block", 64},
+        {"inside a block in the middle of a buffer", 40001},
+        {"carriage return and line feed end the buffer", buffer - 2},
+        {"the buffer edge between carriage return and line feed", buffer - 1},
+    };
+    for (const std::size_t size : {5u, 7u, 8u, 9u}) {
+        for (const Place& place : places) {
+            SCOPED_TRACE(std::to_string(size) + "-byte lines, " + place.what);
+            // The carriage return of line n stands at pad + n * size - 2.
+            const std::size_t pad = (place.offset + 2 + buffer - limit_line * size % buffer) % buffer;
+            std::string bytes = std::string(size - 2 + pad, 'F') + "\r\n";
+            for (std::size_t n = 2; n < limit_line; ++n)
+                bytes += std::string(size - 2, static_cast<char>('A' + n % 26)) + "\r\n";
+            folder.put("PassMast.arc", bytes);
+            EXPECT_EQ(files.count_records("PassMast.arc"), 32767);
+
+            bytes += std::string(size - 2, 'L') + "\r\n";
+            ASSERT_EQ((bytes.size() - 2) % buffer, place.offset);
+            for (int more = 0; more < 200; ++more) bytes += std::string(size - 2, 'M') + "\r\n";
+            folder.put("PassMast.arc", bytes);
+            EXPECT_EQ(testing::fatal_message([&] { files.count_records("PassMast.arc"); }), "Overflow");
+        }
+    }
 }
 
 TEST(RecordReading, CountUsesChannelOneAndClosesEveryChannel) {

@@ -36,6 +36,8 @@ TEST_F(SortMasterFile, WritesTheRecordsUpperCasedInAscendingOrder) {
          "\"QUOTED\r\n1234567890123456\r\n12345678901234567\r\n12345678901234567890\r\nZZ,TOP\r\n"},
         {"longer records compare on every character", "ABCDEFGHIJKLMNOPz\r\nABCDEFGHIJKLMNOPa\r\n",
          "ABCDEFGHIJKLMNOPA\r\nABCDEFGHIJKLMNOPZ\r\n"},
+        {"past the 16th character too, codes above 127 after the letters",
+         "ABCDEFGHIJKLMNOP\x9a\r\nABCDEFGHIJKLMNOPz\r\n", "ABCDEFGHIJKLMNOPZ\r\nABCDEFGHIJKLMNOP\x9a\r\n"},
         {"trimmed, inner blanks kept", "  two words  \r\n a\r\n", "A\r\nTWO WORDS\r\n"},
         {"a last line without its line end", "b\r\na", "A\r\nB\r\n"},
         {"a lone line feed stays inside its record", "b\nx\r\na\r\n", "A\r\nB\nX\r\n"},

@@ -79,6 +79,27 @@ TEST_F(AddPasswords, DuplicateShowsTheAnswerAsTypedAndLeavesTheFile) {
     EXPECT_EQ(file_bytes("PassMast.arc"), master);
 }
 
+TEST_F(AddPasswords, DuplicateTestUpperCasesAndTrimsTheRecordToo) {
+    // A master file edited by hand can hold records in lower or mixed case,
+    // with blanks around them: they are compared as the answer is, accented
+    // letters too (code 129, u with diaeresis, against its capital, 154).
+    struct Case {
+        const char* record;
+        const char* typed;
+    };
+    for (const Case c : {Case{"mango", "MANGO"}, Case{"mango", "Mango"}, Case{"MaNgO", "mAnGo"},
+                         Case{"  mango ", "MANGO"}, Case{"\x81" "ber", "\xc3\x9c" "BER"}}) {
+        SCOPED_TRACE(c.typed);
+        const std::string master = records({"ALPHA", c.record, "ZULU"});
+        write_master_bytes(master);
+        const std::size_t from = screen_count();
+        run(std::string(c.typed) + "<enter>y end<enter>");
+        const Rows duplicate = screen_with(19, row_at(30, "Press Any Key To Retry"), from);
+        EXPECT_EQ(duplicate[16], row_at(28, "* " + std::string(c.typed) + " * Already Exists in File"));
+        EXPECT_EQ(file_bytes("PassMast.arc"), master);
+    }
+}
+
 TEST_F(AddPasswords, QuotedAnswerKeepsItsBlanksAndStillCountsAsTheBareText) {
     write_master({"CHARLIE"});
     // Stored with its blanks; then the bare text, and a quoted form of an

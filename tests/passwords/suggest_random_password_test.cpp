@@ -4,6 +4,7 @@
 #include "passwords/random_generator.hpp"
 
 #include "password_screens.hpp"
+#include "support/fatal_message.hpp"
 
 namespace corvamel::testing {
 namespace {
@@ -144,6 +145,15 @@ TEST_F(SuggestRandomPassword, AgainWithANewLength) {
     EXPECT_EQ(length[6], length_prompt_row);
     EXPECT_EQ(length[10], "");
     EXPECT_EQ(length[13], "");
+
+    // Keys typed ahead end the pause at once; alone, the message stays for
+    // a second (18 timer ticks), and then the question waits for a key that
+    // never comes.
+    const std::size_t from = screen_count();
+    const double start = backend.monotonic_seconds();
+    EXPECT_EQ(fatal_message([&] { run("5<enter>a?"); }), "Input past end of file");
+    EXPECT_NEAR(backend.monotonic_seconds() - start, 18 / 18.2065, 1e-9) << "a 1-second pause";
+    EXPECT_EQ(screen(find_screen(15, wrong[14], from) + 1)[14], "");
 }
 
 TEST_F(SuggestRandomPassword, WrongKeyOffersTheSamePasswordAgain) {
@@ -163,6 +173,11 @@ TEST_F(SuggestRandomPassword, WrongKeyOffersTheSamePasswordAgain) {
     EXPECT_EQ(again[14], "");
     EXPECT_EQ(offered(again), first_offer);
     EXPECT_EQ(random.state(), after_one_run) << "no new draw";
+
+    // Alone, the key's message stays for 2 seconds (36 timer ticks).
+    const double start = backend.monotonic_seconds();
+    EXPECT_EQ(fatal_message([&] { run("5<enter>x"); }), "Input past end of file");
+    EXPECT_NEAR(backend.monotonic_seconds() - start, 36 / 18.2065, 1e-9) << "a 2-second pause";
 }
 
 // The draws of the search runs, worked out apart from the program: the
