@@ -3,6 +3,7 @@
 #include "passwords/passwords.hpp"
 
 #include "password_screens.hpp"
+#include "support/fatal_message.hpp"
 
 namespace corvamel::testing {
 namespace {
@@ -130,6 +131,17 @@ TEST_F(AddPasswords, EmptyAnswerIsRefused) {
     const std::size_t second = find_screen(10, row_at(25, "You Must Enter At Least One Character"), first + 1);
     find_screen(10, row_at(25, "You Must Enter At Least One Character"), second + 1);
     EXPECT_EQ(file_bytes("PassMast.arc"), records({"ALPHA"}));
+
+    // Keys typed ahead end the pause at once; alone, the message stays for
+    // 2 seconds (36 timer ticks), and then a fresh entry screen waits for
+    // an answer that never comes.
+    const std::size_t from = screen_count();
+    const double start = backend.monotonic_seconds();
+    EXPECT_EQ(fatal_message([&] { run("<enter>"); }), "Input past end of file");
+    EXPECT_NEAR(backend.monotonic_seconds() - start, 36 / 18.2065, 1e-9) << "a 2-second pause";
+    const Rows again = screen(find_screen(10, row_at(25, "You Must Enter At Least One Character"), from) + 1);
+    EXPECT_EQ(again[9], "");
+    EXPECT_EQ(again[6], prompt_row);
 }
 
 TEST_F(AddPasswords, WrongKeyAtTheConfirmationAsksAgainInPlace) {
@@ -150,6 +162,26 @@ TEST_F(AddPasswords, WrongKeyAtTheConfirmationAsksAgainInPlace) {
     EXPECT_EQ(dropped[6], row_at(25, "Password: ? secret"));
     // The second time, y after a wrong key appends.
     EXPECT_EQ(file_bytes("PassMast.arc"), records({"ALPHA", "SECRET"}));
+
+    // Alone, each message stays for 2 seconds (36 timer ticks); then it is
+    // blanked and the question asked again, or the entry screen drawn anew.
+    struct Case {
+        const char* key;
+        const char* message;
+        int prompt_row;  // the row that waits next: the question, or the password
+        const std::string& prompt;
+    };
+    for (const Case& c : {Case{"x", "Please Hit \"Y\" or \"N\"", 10, confirm_row},
+                          Case{"n", "Please Re-Enter it Correctly", 7, prompt_row}}) {
+        SCOPED_TRACE(c.key);
+        const std::size_t from = screen_count();
+        const double start = backend.monotonic_seconds();
+        EXPECT_EQ(fatal_message([&] { run(std::string("secret<enter>") + c.key); }), "Input past end of file");
+        EXPECT_NEAR(backend.monotonic_seconds() - start, 36 / 18.2065, 1e-9) << "a 2-second pause";
+        const Rows after = screen(find_screen(14, row_at(15, c.message), from) + 1);
+        EXPECT_EQ(after[13], "");
+        EXPECT_EQ(after[static_cast<std::size_t>(c.prompt_row - 1)], c.prompt);
+    }
 }
 
 TEST_F(AddPasswords, MissingMasterFileStops) {

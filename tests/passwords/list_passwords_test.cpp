@@ -3,6 +3,7 @@
 #include "passwords/passwords.hpp"
 
 #include "password_screens.hpp"
+#include "support/fatal_message.hpp"
 
 namespace corvamel::testing {
 namespace {
@@ -51,6 +52,7 @@ TEST_F(ListPasswords, TenRecordsAsStored) {
     EXPECT_EQ(page[20], "") << "no page prompt";
     EXPECT_EQ(page[21], row_at(20, "Enter Password to Select"));
     EXPECT_EQ(last_screen()[22], row_at(20, "No Password Has Been Selected"));
+    EXPECT_NEAR(backend.monotonic_seconds(), 36 / 18.2065, 1e-9) << "a 2-second pause";
     EXPECT_FALSE(file_exists("Selected.dat"));
 }
 
@@ -156,6 +158,17 @@ TEST_F(ListPasswords, EscapeAndWrongKeysAtTheChoice) {
     EXPECT_EQ(screen(wrong + 1)[7], "");
     EXPECT_EQ(screen(wrong + 1)[5], choice_row);
     EXPECT_FALSE(file_exists("Selected.dat"));
+
+    // Keys typed ahead end the pause at once; alone, the message stays for
+    // 2 seconds (36 timer ticks), and then the choice waits for a key that
+    // never comes.
+    const std::size_t from = screen_count();
+    const double start = backend.monotonic_seconds();
+    EXPECT_EQ(fatal_message([&] { run("x"); }), "Input past end of file");
+    EXPECT_NEAR(backend.monotonic_seconds() - start, 36 / 18.2065, 1e-9) << "a 2-second pause";
+    const Rows again = screen(find_screen(8, row_at(20, "Please Enter (A) or (L)"), from) + 1);
+    EXPECT_EQ(again[7], "");
+    EXPECT_EQ(again[5], choice_row);
 }
 
 TEST_F(ListPasswords, MissingMasterFileStopsBeforeTheChoice) {

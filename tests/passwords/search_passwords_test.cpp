@@ -3,6 +3,7 @@
 #include "passwords/passwords.hpp"
 
 #include "password_screens.hpp"
+#include "support/fatal_message.hpp"
 
 namespace corvamel::testing {
 namespace {
@@ -69,6 +70,7 @@ TEST_F(SearchPasswords, MatchesByLengthLetterOrBoth) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.length) + "/" + c.letter);
         const std::size_t from = screen_count();
+        const double start = backend.monotonic_seconds();
         search(c.length, c.letter, "l<enter>");
         const Rows page = screen_with(23, end_prompt_row, from);
         EXPECT_EQ(page[0], head_row(1));
@@ -79,6 +81,9 @@ TEST_F(SearchPasswords, MatchesByLengthLetterOrBoth) {
         EXPECT_EQ(page[21], row_at(20, "Enter Password to Select"));
         EXPECT_EQ(screen(find_screen(23, end_prompt_row, from) - 1)[11], results_row(c.count));
         EXPECT_EQ(last_screen()[22], row_at(20, "No Password Has Been Selected"));
+        // The Enter at the end of the list is the last key: the closing
+        // message stays its full 2 seconds.
+        EXPECT_NEAR(backend.monotonic_seconds() - start, 36 / 18.2065, 1e-9) << "a 2-second pause";
     }
     EXPECT_FALSE(file_exists("Selected.dat"));
 }
@@ -89,10 +94,13 @@ TEST_F(SearchPasswords, CriteriaThatMatchNothing) {
     // criterion no record meets.
     for (auto [length, letter] : {std::pair{"0", "ma"}, {"-5", ""}, {"3", ""}, {"0", "z"}}) {
         SCOPED_TRACE(std::string(length) + "/" + letter);
+        const double start = backend.monotonic_seconds();
         search(length, letter, "");
         const Rows found = last_screen();
         EXPECT_EQ(found[9], row_at(22, "Searching ...."));
         EXPECT_EQ(found[11], nothing_found_row);
+        // No key follows the Y: the message stays its full 2 seconds.
+        EXPECT_NEAR(backend.monotonic_seconds() - start, 36 / 18.2065, 1e-9) << "a 2-second pause";
     }
 }
 
@@ -110,17 +118,32 @@ TEST_F(SearchPasswords, NoCriteriaAsksAgain) {
     EXPECT_EQ(again[5], row_at(30, "Length of Password: ?"));
     EXPECT_EQ(again[11], "");
     find_screen(12, row_at(22, "Invallid  Criteria"), invalid + 1);
+
+    // Keys typed ahead end the pause at once; alone, the message stays for
+    // 3 seconds (55 timer ticks), and then the criteria screen, drawn from
+    // scratch, waits for a length that never comes.
+    const std::size_t from = screen_count();
+    const double start = backend.monotonic_seconds();
+    backend.type("0<enter><enter>y");
+    EXPECT_EQ(fatal_message([&] { search_passwords(console, files); }), "Input past end of file");
+    EXPECT_NEAR(backend.monotonic_seconds() - start, 55 / 18.2065, 1e-9) << "a 3-second pause";
+    const Rows asked = screen(find_screen(12, row_at(22, "Invallid  Criteria"), from) + 1);
+    EXPECT_EQ(asked[11], "");
+    EXPECT_EQ(asked[12], "");
+    EXPECT_EQ(asked[5], row_at(30, "Length of Password: ?"));
 }
 
 TEST_F(SearchPasswords, AnyKeyButYEndsWithNothingFound) {
     write_master(mixed_master);
     for (const char* key : {"n", "N", "x", "<enter>"}) {
         SCOPED_TRACE(key);
+        const double start = backend.monotonic_seconds();
         backend.type(std::string("6<enter><enter>") + key);
         search_passwords(console, files);
         const Rows found = last_screen();
         EXPECT_EQ(found[9], "") << "no search was made";
         EXPECT_EQ(found[11], nothing_found_row);
+        EXPECT_NEAR(backend.monotonic_seconds() - start, 36 / 18.2065, 1e-9) << "a 2-second pause";
     }
 }
 

@@ -48,14 +48,20 @@ TEST_F(SuggestRandomPassword, LengthScreenAndEndInAnyCase) {
 TEST_F(SuggestRandomPassword, RefusedLengths) {
     write_master({"AB", "ABCDEFGHIJKLMNO"});
     // 15.5 rounds half to even: 16. A text that is no number gives 0.
+    // No key follows the answer, so the message stays its full 2 seconds
+    // (36 timer ticks); then the length screen waits for a key that never
+    // comes.
     for (const char* answer : {"1", "16", "0", "-3", "abc", "15.5", "40000", ""}) {
         SCOPED_TRACE(answer);
         const std::size_t from = screen_count();
-        run(std::string(answer) + "<enter>end<enter>");
+        const double start = backend.monotonic_seconds();
+        EXPECT_EQ(fatal_message([&] { run(std::string(answer) + "<enter>"); }), "Input past end of file");
+        EXPECT_NEAR(backend.monotonic_seconds() - start, 36 / 18.2065, 1e-9) << "a 2-second pause";
         const std::size_t refused = find_screen(9, refused_row, from);
         EXPECT_EQ(screen(refused)[9], row_at(22, " Between 2 and 15"));
         // Then the length screen again, from scratch.
         EXPECT_EQ(screen(refused + 1)[8], "");
+        EXPECT_EQ(screen(refused + 1)[9], "");
         EXPECT_EQ(screen(refused + 1)[6], length_prompt_row);
     }
 }
@@ -104,11 +110,15 @@ TEST_F(SuggestRandomPassword, RunThatCannotSucceedIsNotStarted) {
         // Cut to a slot, 16 characters are always too long.
         {records({"ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOPQRSTU"}), "15"},
     };
+    // No key follows the length: the message stays its full 2 seconds (36
+    // timer ticks), and then the length is asked again.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.master);
         write_master_bytes(c.master);
         const std::size_t from = screen_count();
-        run(std::string(c.length) + "<enter>end<enter>");
+        const double start = backend.monotonic_seconds();
+        EXPECT_EQ(fatal_message([&] { run(std::string(c.length) + "<enter>"); }), "Input past end of file");
+        EXPECT_NEAR(backend.monotonic_seconds() - start, 36 / 18.2065, 1e-9) << "a 2-second pause";
         const std::size_t none = find_screen(11, row_at(22, "No Password(s) Found"), from);
         EXPECT_EQ(screen(none)[8], "") << "no search run";
         EXPECT_EQ(screen(none + 1)[10], "");
