@@ -203,31 +203,40 @@ TEST(FileFailures, DiskFullClosesTheChannelAndLeavesFilesAsTheyWere) {
     folder.put("Selected.dat", selected);
     Files files(folder.path());
     const std::string line(300000, 'x');
+    // Each writer, and the file its cause names: the file being written,
+    // under its own name (not the temporary file a whole write goes to).
+    const std::pair<std::function<void()>, std::string> writers[] = {
+        {[&] {
+             const OpenChannel opened = files.open_for_appending(1, "PerPass.dat");
+             files.write_quoted_fields(1, {line, "app"});
+             files.close_file(1);
+         },
+         "PerPass.dat"},
+        {[&] {
+             const OpenChannel opened = files.open_for_appending(1, "PassMast.arc");
+             files.append_line(1, line);
+         },
+         "PassMast.arc"},
+        {[&] {
+             const OpenChannel opened = files.open_for_writing(1, "Selected.dat");
+             files.write_quoted_fields(1, {line});
+             files.close_all_files();
+         },
+         "Selected.dat"},
+        {[&] {
+             const OpenChannel opened = files.open_work_file(1, "Sorted.Tmp");
+             for (int i = 0; i < 20000; ++i) files.append_line(1, "PASSWORD");
+             files.replace_with_work_file(1, "Sorted.Tmp", "PassMast.arc");
+         },
+         "Sorted.Tmp"},
+    };
     {
         FileSizeLimit limit(100000);
-        EXPECT_EQ(fatal_message([&] {
-                      const OpenChannel opened = files.open_for_appending(1, "PerPass.dat");
-                      files.write_quoted_fields(1, {line, "app"});
-                      files.close_file(1);
-                  }),
-                  "Disk full");
-        EXPECT_EQ(fatal_message([&] {
-                      const OpenChannel opened = files.open_for_appending(1, "PassMast.arc");
-                      files.append_line(1, line);
-                  }),
-                  "Disk full");
-        EXPECT_EQ(fatal_message([&] {
-                      const OpenChannel opened = files.open_for_writing(1, "Selected.dat");
-                      files.write_quoted_fields(1, {line});
-                      files.close_all_files();
-                  }),
-                  "Disk full");
-        EXPECT_EQ(fatal_message([&] {
-                      const OpenChannel opened = files.open_work_file(1, "Sorted.Tmp");
-                      for (int i = 0; i < 20000; ++i) files.append_line(1, "PASSWORD");
-                      files.replace_with_work_file(1, "Sorted.Tmp", "PassMast.arc");
-                  }),
-                  "Disk full");
+        for (const auto& [write, name] : writers) {
+            const testing::FatalStop stop = fatal_stop(write);
+            EXPECT_EQ(stop.message, "Disk full") << name;
+            EXPECT_EQ(stop.cause, (folder / name).string() + " (File too large)");
+        }
     }
     EXPECT_EQ(folder.get("PassMast.arc"), master);
     EXPECT_EQ(folder.get("PerPass.dat"), personal);
