@@ -5,8 +5,16 @@ JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 # clang 15 or later: the first with std::source_location over libstdc++.
 FUZZ_CXX ?= clang++-16
+# The build that is installed and packaged: Release (asserts off, as
+# measured by the benchmarks), no tests.
+RELEASE  ?= build-release
+# The folder `make run` starts the program in, and where it prints unless
+# CORVAMEL_PRINTER says otherwise.
+DEMO     ?= demo
+DEMO_PRINTER = $(abspath $(DEMO))/printout.txt
 
-.PHONY: all configure build run test test-sanitize bench bench-build fuzz install screenshots clean reliability-report
+.PHONY: all configure build run test test-sanitize bench bench-build fuzz install release deb deb-test \
+        screenshots clean reliability-report
 
 all: build
 
@@ -15,16 +23,29 @@ $(BUILD)/build.ninja:
 
 configure: $(BUILD)/build.ninja
 
+# Everything: the program, the tests (when GoogleTest is there), the documents.
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Starts the program in demo/, which holds a copy of the shipped master file.
-run: build
-	@mkdir -p demo
-	@[ -e demo/PassMast.arc ] || cp data/PassMast.arc demo/PassMast.arc
-	cd demo && ../$(BUILD)/corvamel
+# Starts the program in demo/, which holds a copy of the shipped master
+# file; sheets are printed into demo/printout.txt unless CORVAMEL_PRINTER is set.
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target corvamel
+	@mkdir -p $(DEMO)
+	@[ -e $(DEMO)/PassMast.arc ] || cp data/PassMast.arc $(DEMO)/PassMast.arc
+	@if [ -n "$${CORVAMEL_PRINTER:-}" ]; then \
+	    echo "Printed sheets go to $$CORVAMEL_PRINTER (CORVAMEL_PRINTER)."; \
+	else \
+	    echo "Printed sheets go to $(DEMO)/printout.txt (set CORVAMEL_PRINTER to print elsewhere, '|lp' for the spooler)."; \
+	fi
+	@cd $(DEMO) && CORVAMEL_PRINTER="$${CORVAMEL_PRINTER:-$(DEMO_PRINTER)}" exec $(abspath $(BUILD))/corvamel
 
-test: build
+# The tests need GoogleTest; a build configured without it looks again once.
+tests_configured = grep -qx 'CORVAMEL_TESTS_CONFIGURED:INTERNAL=ON' $(BUILD)/CMakeCache.txt
+test: configure
+	@$(tests_configured) || cmake -S . -B $(BUILD) > /dev/null
+	@$(tests_configured) || { echo "make test needs GoogleTest: apt-get install libgtest-dev libgmock-dev" >&2; exit 1; }
+	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # Every test against the AddressSanitizer/UBSan build; any sanitizer report fails it.
@@ -47,9 +68,26 @@ fuzz:
 	cmake --build build-fuzz -j $(JOBS) --target corvamel_fuzz_targets
 	bash fuzz/run.sh build-fuzz/fuzz $${FUZZ_SECONDS:-60}
 
-install: build
-	install -D -m 0755 $(BUILD)/corvamel $(DESTDIR)$(PREFIX)/bin/corvamel
-	install -D -m 0644 docs/corvamel.1 $(DESTDIR)$(PREFIX)/share/man/man1/corvamel.1
+# The program and its documents as installed: Release, no tests.
+release:
+	@[ -f $(RELEASE)/build.ninja ] || cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVAMEL_TESTS=OFF
+	cmake --build $(RELEASE) -j $(JOBS)
+
+# The same files as the package, under PREFIX (DESTDIR honoured), the binary stripped.
+install: release
+	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE) --prefix "$(PREFIX)" --strip
+
+# The Debian package, in $(RELEASE)/package/ (needs dpkg-dev for dpkg-shlibdeps).
+deb: release
+	@command -v dpkg-shlibdeps > /dev/null || { echo "make deb needs dpkg-shlibdeps: apt-get install dpkg-dev" >&2; exit 1; }
+	rm -rf $(RELEASE)/package
+	cd $(RELEASE) && cpack -G DEB
+	@ls $(RELEASE)/package/*.deb
+
+# The package installed into a scratch root and run, its files and modes,
+# lintian (needs lintian), and make install compared with it.
+deb-test: deb
+	bash packaging/package_test.sh $(RELEASE)/package/corvamel_*.deb
 
 screenshots: build
 	bash tools/screenshots.sh $(BUILD)/corvamel
@@ -57,6 +95,6 @@ screenshots: build
 clean:
 	rm -rf build build-* demo
 
-# The README's reliability table, from the results of the last test runs.
+# The README's reliability table, from one run of the tests that prove it.
 reliability-report:
 	bash tools/reliability_report.sh

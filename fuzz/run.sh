@@ -28,7 +28,7 @@ for target in "$dir"/*_fuzz; do
   # A result line for the README's reliability table: inputs run, faults found.
   runs=$(sed -n 's/^Done \([0-9]*\) runs.*/\1/p' "$work/log" | tail -n 1)
   [ -n "$runs" ] || runs=$(grep -o '^#[0-9]*' "$work/log" | tail -n 1 | tr -d '#')
-  printf '%s\t%s\t%s\t%s\t%s\t%s\n' "Any input to ${name%_fuzz} is handled without a crash, a hang or a broken invariant (${seconds}s of fuzzing)" \
-    "fuzz/$name" "${runs:-0}" "$faults" - "$result" > "$work/result.tsv"
+  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "Any input to ${name%_fuzz} is handled without a crash, a hang or a broken invariant (${seconds}s of fuzzing)" \
+    "fuzz/$name" "${runs:-0}" "$faults" - "$result" "${RELIABILITY_RUN:--}" > "$work/result.tsv"
 done
 exit $status

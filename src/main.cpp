@@ -2,9 +2,11 @@
 // output is not a terminal, in stream mode.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "app/run_program.hpp"
 #include "terminal/stream_backend.hpp"
@@ -24,21 +26,33 @@ constexpr const char* usage =
     "\n"
     "Settings: COMSPEC (command interpreter; default /bin/sh for commands,\n"
     "          $SHELL, else /bin/sh, for an interactive shell),\n"
-    "          CORVAMEL_PRINTER (a file or device path, or |command; default |lp).\n";
+    "          CORVAMEL_PRINTER (a file or device path, or |command; default |lp).\n"
+    "\n"
+    "Start it in a folder that holds PassMast.arc: a copy of the sample in\n"
+    "share/corvamel/ of the installation, or an empty file (see corvamel(1)).\n";
+
+// Writes an answer to --help or --version; a standard output that cannot
+// take it (a full disk or device) is an error: exit code 1.
+int answer(const std::string& text) {
+    std::fputs(text.c_str(), stdout);
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+    const int error = errno;
+    std::fprintf(stderr, "corvamel: cannot write to standard output: %s\n", std::strerror(error));
+    return 1;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc > 1) {
-        if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-            std::fputs(usage, stdout);
-            return 0;
-        }
-        if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-            std::printf("corvamel %s\n", CORVAMEL_VERSION);
-            return 0;
-        }
-        std::fprintf(stderr, "corvamel: unexpected argument '%s'\n\n%s", argv[1], usage);
+        const bool help = std::strcmp(argv[1], "--help") == 0;
+        const bool version = std::strcmp(argv[1], "--version") == 0;
+        if (argc == 2 && help) return answer(usage);
+        if (argc == 2 && version) return answer(std::string("corvamel ") + CORVAMEL_VERSION + "\n");
+        // The first argument that is not wanted is the one to blame:
+        // after --help or --version, the one behind it.
+        const char* unwanted = (help || version) ? argv[2] : argv[1];
+        std::fprintf(stderr, "corvamel: unexpected argument '%s' (see corvamel --help)\n", unwanted);
         return 2;
     }
 

@@ -7,7 +7,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 build=build-sanitize
 logs=$PWD/$build/sanitizer-logs
-rm -rf "$logs" && mkdir -p "$logs" "$build/reliability-results"
+rm -rf "$logs" "$build/reliability-results" && mkdir -p "$logs" "$build/reliability-results"
 export ASAN_OPTIONS="log_path=$logs/asan:detect_stack_use_after_return=1:strict_string_checks=1"
 export UBSAN_OPTIONS="log_path=$logs/ubsan:print_stacktrace=1"
 make test BUILD=$build CMAKE_FLAGS="-DCORVAMEL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug" JOBS="${JOBS:-$(nproc)}" 2>&1 |
@@ -24,6 +24,7 @@ fi
 tests=$(sed -n 's/.*tests passed, [0-9]* tests failed out of \([0-9]*\).*/\1/p' "$build/test.log" | tail -n 1)
 result=pass
 [ "$status" -eq 0 ] || result=FAIL
-printf '%s\t%s\t%s\t%s\t%s\t%s\n' "No memory error, leak or undefined behaviour in any test of the suite" \
-    "make test-sanitize" "${tests:-0} tests" "$reports reports" - "$result" > "$build/reliability-results/sanitize.tsv"
+printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "No memory error, leak or undefined behaviour in any test of the suite" \
+    "make test-sanitize" "${tests:-0} tests" "$reports reports" - "$result" "${RELIABILITY_RUN:--}" \
+    > "$build/reliability-results/sanitize.tsv"
 exit "$status"

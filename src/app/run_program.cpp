@@ -59,9 +59,7 @@ int run_program(Backend& backend, const RunSettings& settings) {
     }
     printer.close();
     backend.finish(console.screen());
-    if (fatal && settings.report_to_stderr)
-        std::fprintf(stderr, "corvamel: %s in module CORVAMEL at address %s\n", fatal->what(),
-                     fatal->location().c_str());
+    if (fatal && settings.report_to_stderr) std::fputs(stderr_report(*fatal).c_str(), stderr);
     return exit_code;
 }
 

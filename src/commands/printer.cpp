@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include "core/fatal.hpp"
@@ -21,19 +22,45 @@ namespace {
 constexpr int reader_wait_step_us = 20000;
 constexpr int reader_wait_tries = 100;
 
+// How much of the spooler's standard error a fault's cause quotes.
+constexpr std::size_t messages_quoted = 1000;
+
 // Starts `/bin/sh -c command` with its standard input on `input_fd`.
 // The spooler's own output must not land in the middle of the screen or the
-// transcript on standard output: it goes to /dev/null, and so does its
-// standard error when that is the terminal the program draws on.
-pid_t start_spooler(const std::string& command, int input_fd) {
+// transcript on standard output: it goes to /dev/null, and its standard
+// error to `messages_fd`, for the cause of a fault. Without that file, its
+// standard error goes to /dev/null too when it is the terminal the program
+// draws on. Returns 0 or the error number of the start.
+int start_spooler(const std::string& command, int input_fd, int messages_fd, pid_t& pid) {
     SpawnFileActions actions;
     actions.duplicate(input_fd, STDIN_FILENO);
     actions.open(STDOUT_FILENO, "/dev/null", O_WRONLY);
-    if (isatty(STDERR_FILENO)) actions.open(STDERR_FILENO, "/dev/null", O_WRONLY);
+    if (messages_fd >= 0)
+        actions.duplicate(messages_fd, STDERR_FILENO);
+    else if (isatty(STDERR_FILENO))
+        actions.open(STDERR_FILENO, "/dev/null", O_WRONLY);
+    return spawn_child({"/bin/sh", "-c", command}, &actions, pid);
+}
 
-    pid_t pid = -1;
-    const int error = spawn_child({"/bin/sh", "-c", command}, &actions, pid);
-    return error == 0 ? pid : -1;
+// The spooler's messages on one line: line ends become "; ", trailing
+// blanks go.
+std::string one_line(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+    std::string line;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') continue;
+        if (text[i] == '\n')
+            line += "; ";
+        else
+            line += text[i];
+    }
+    return line;
+}
+
+std::string exit_text(int status) {
+    if (WIFSIGNALED(status))
+        return "was killed by signal " + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")";
+    return "exited with status " + std::to_string(WEXITSTATUS(status));
 }
 
 }  // namespace
@@ -57,15 +84,24 @@ void Printer::open_device() {
             ::usleep(reader_wait_step_us);
             fd = UniqueFd(::open(target_.c_str(), flags, 0600));
         }
-        if (!fd) throw FatalError("Device timeout");
+        if (!fd) {
+            if (pipe_target && errno == ENXIO)
+                throw FatalError("Device timeout", target_ + " (a named pipe that nobody read within 2 seconds)");
+            throw FatalError("Device timeout", device_cause(errno));
+        }
         if (pipe_target) ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
         fd_ = std::move(fd);
         return;
     }
     auto [read_end, write_end] = make_pipe();
-    if (!read_end) throw FatalError("Device timeout");
-    const pid_t pid = start_spooler(target_.substr(1), read_end.get());
-    if (pid < 0) throw FatalError("Device timeout");
+    if (!read_end) throw FatalError("Device timeout", "no pipe to the spooler: " + std::string(std::strerror(errno)));
+    spooler_messages_ = make_memory_file("corvamel-spooler-messages");
+    pid_t pid = -1;
+    if (const int error = start_spooler(target_.substr(1), read_end.get(), spooler_messages_.get(), pid)) {
+        spooler_messages_.reset();
+        throw FatalError("Device timeout", "/bin/sh could not be started for the spooler: " +
+                                               std::string(std::strerror(error)));
+    }
     spooler_ = pid;
     fd_ = std::move(write_end);
 }
@@ -75,28 +111,51 @@ void Printer::send(std::string_view bytes) {
     // A spooler that has gone away must show up as a failed write (EPIPE),
     // not kill the program.
     const SignalIgnored sigpipe(SIGPIPE);
-    if (write_all(fd_.get(), bytes) == 0) return;
+    const int error = write_all(fd_.get(), bytes);
+    if (error == 0) return;
     // A spooler that stopped reading because it failed is a fault of the
     // device, however far the document had got.
+    const bool to_spooler = spooler_ >= 0;
     const Ending ending = shut_down();
-    if (ending.spooler_not_started) throw FatalError("Device timeout");
-    if (ending.spooler_failed && !ending.spooler_broke_off) throw FatalError("Device fault");
-    throw FatalError("Device I/O error");
+    if (ending.spooler_not_started) throw FatalError("Device timeout", spooler_cause(ending));
+    if (ending.spooler_failed && !ending.spooler_broke_off) throw FatalError("Device fault", spooler_cause(ending));
+    if (to_spooler)
+        throw FatalError("Device I/O error", "writing to the spooler failed (" + std::string(std::strerror(error)) +
+                                                 "); " + spooler_cause(ending));
+    throw FatalError("Device I/O error", device_cause(error));
+}
+
+std::string Printer::device_cause(int error_number) const {
+    return target_ + " (" + std::strerror(error_number) + ")";
+}
+
+std::string Printer::spooler_cause(const Ending& ending) const {
+    std::string cause = "the spooler \"" + target_.substr(1) + "\" " + exit_text(ending.status);
+    if (ending.spooler_not_started) cause += ": the shell could not find or run it";
+    const std::string said = one_line(ending.messages);
+    if (!said.empty()) cause += ": " + said;
+    return cause;
 }
 
 Printer::Ending Printer::shut_down() {
     Ending ending;
-    if (fd_.close() != 0 && errno != EINTR) ending.close_failed = true;
+    if (fd_.close() != 0 && errno != EINTR) {
+        ending.close_failed = true;
+        ending.close_error = errno;
+    }
     if (spooler_ >= 0) {
         // A spooler that cannot be waited for counts as having ended well,
         // as nothing more can be learnt about it.
         const int status = wait_for_child(std::exchange(spooler_, -1)).value_or(0);
+        ending.status = status;
+        if (spooler_messages_ && status != 0) ending.messages = read_from_start(spooler_messages_.get(), messages_quoted);
         ending.spooler_failed = status != 0;
         ending.spooler_broke_off = WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE;
         // The shell's own answers for a command it could not find or run.
         ending.spooler_not_started =
             WIFEXITED(status) && (WEXITSTATUS(status) == 126 || WEXITSTATUS(status) == 127);
     }
+    spooler_messages_.reset();
     return ending;
 }
 
@@ -137,9 +196,9 @@ void Printer::printer_end_document() {
     if (!fd_) return;
     const Ending ending = shut_down();
     column_ = 1;
-    if (ending.spooler_not_started) throw FatalError("Device timeout");
-    if (ending.spooler_failed) throw FatalError("Device fault");
-    if (ending.close_failed) throw FatalError("Device I/O error");
+    if (ending.spooler_not_started) throw FatalError("Device timeout", spooler_cause(ending));
+    if (ending.spooler_failed) throw FatalError("Device fault", spooler_cause(ending));
+    if (ending.close_failed) throw FatalError("Device I/O error", device_cause(ending.close_error));
 }
 
 void Printer::close() {

@@ -8,7 +8,9 @@
 // Faults stop the program: "Device timeout" (the device cannot be opened
 // or the spooler cannot be started, also when the shell cannot find or run
 // it), "Device fault" (the spooler exits with
-// an error), "Device I/O error" (a write fails).
+// an error), "Device I/O error" (a write fails). The spooler's standard
+// error is kept aside (never on the screen): a fault's cause quotes it,
+// with its exit status, or names the device and the system's reason.
 #pragma once
 
 #include <sys/types.h>
@@ -55,13 +57,21 @@ private:
         bool spooler_failed = false;     // the spooler exited with an error or was killed
         bool spooler_broke_off = false;  // ... by a write to its closed input (SIGPIPE)
         bool spooler_not_started = false;  // the shell could not find or run the spooler
+        int close_error = 0;             // errno of the failed close
+        int status = 0;                  // the spooler's wait status
+        std::string messages;            // what the spooler wrote to its standard error
     };
     // Closes the descriptor and reaps the spooler.
     Ending shut_down();
+    // The cause of a fault, for standard error: what the spooler said and
+    // how it ended, or the device and the system's reason.
+    std::string spooler_cause(const Ending& ending) const;
+    std::string device_cause(int error_number) const;
 
     std::string target_;
     UniqueFd fd_;
     pid_t spooler_ = -1;
+    UniqueFd spooler_messages_;  // the spooler's standard error
     int column_ = 1;
 };
 

@@ -19,4 +19,16 @@ std::string FatalError::location() const {
     return text;
 }
 
+std::string stderr_report(const FatalError& error) {
+    std::string report = "corvamel: ";
+    report += error.what();
+    report += " in module CORVAMEL at address " + error.location() + "\n";
+    if (!error.cause().empty()) {
+        report += "corvamel: ";
+        report += error.what();
+        report += ": " + error.cause() + "\n";
+    }
+    return report;
+}
+
 }  // namespace corvamel

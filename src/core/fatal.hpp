@@ -6,6 +6,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace corvamel {
 
@@ -21,19 +22,35 @@ struct SourceLocation {
     const char* file_name() const { return file; }
 };
 
+// The message is what the screen shows, in the system's own words. The cause
+// is what the screen cannot say and the user needs to mend it: the file and
+// the system's reason for a file failure, the spooler's own message for a
+// printer fault. It goes to standard error only; empty when there is nothing
+// more to say than the message.
 class FatalError : public std::runtime_error {
 public:
     explicit FatalError(const std::string& message,
                         SourceLocation where = SourceLocation::current())
         : std::runtime_error(message), where_(where) {}
+    FatalError(const std::string& message, std::string cause,
+               SourceLocation where = SourceLocation::current())
+        : std::runtime_error(message), cause_(std::move(cause)), where_(where) {}
 
     // "SSSS:LLLL": a code for the source file and the line, in hex.
     std::string location() const;
     const SourceLocation& where() const { return where_; }
+    const std::string& cause() const { return cause_; }
 
 private:
+    std::string cause_;
     SourceLocation where_;
 };
+
+// The report of a fatal stop for standard error, written once the terminal
+// is given back: the screen's line, then the cause when there is one.
+//   corvamel: File not found in module CORVAMEL at address 1C2B:0042
+//   corvamel: File not found: PassMast.arc (no such file in the current folder; ...)
+std::string stderr_report(const FatalError& error);
 
 // end_program and the exit confirmation.
 struct ProgramEnd {

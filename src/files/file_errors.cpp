@@ -1,6 +1,9 @@
 #include "files/file_errors.hpp"
 
 #include <cerrno>
+#include <cstring>
+
+#include "files/file_names.hpp"
 
 namespace corvamel {
 
@@ -23,6 +26,34 @@ std::string file_error_message(int error_number) {
     default:
         return "Device I/O error";
     }
+}
+
+namespace {
+
+// The name as the user knows it: relative to the current folder when it is
+// in it ("./PassMast.arc" is "PassMast.arc").
+std::string shown_name(const std::filesystem::path& path) { return path.lexically_normal().string(); }
+
+bool in_current_folder(const std::filesystem::path& path) {
+    return path.lexically_normal().parent_path().empty();
+}
+
+}  // namespace
+
+std::string file_cause(const std::filesystem::path& path, std::string_view reason) {
+    std::string cause = shown_name(path);
+    cause += " (";
+    cause += reason;
+    cause += ')';
+    return cause;
+}
+
+std::string file_cause(const std::filesystem::path& path, int error_number) {
+    if (error_number != ENOENT) return file_cause(path, std::strerror(error_number));
+    std::string reason = in_current_folder(path) ? "no such file in the current folder" : "no such file";
+    if (same_name_ignoring_case(path.filename().string(), data_file::master))
+        reason += "; the program needs a master file, an empty one will do";
+    return file_cause(path, reason);
 }
 
 }  // namespace corvamel

@@ -5,7 +5,9 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace corvamel {
 
@@ -13,6 +15,19 @@ namespace corvamel {
 // or quota and a file past its size limit, "File not found",
 // "Path/File access error", else "Device I/O error".
 std::string file_error_message(int error_number);
+
+// What the screen cannot say about a file failure, for the cause of the
+// fatal stop: the file as the user names it and the system's reason, e.g.
+// "PassMast.arc (no such file in the current folder; the program needs a
+// master file, an empty one will do)".
+std::string file_cause(const std::filesystem::path& path, int error_number);
+// The same with a reason of the program's own (a check it makes itself).
+std::string file_cause(const std::filesystem::path& path, std::string_view reason);
+
+// The reasons of the checks the program makes itself.
+inline constexpr std::string_view read_only_reason = "read-only: its owner has no write permission";
+inline constexpr std::string_view folder_reason = "a folder, not a file";
+inline constexpr std::string_view taken_reason = "a file of that name is already in the folder";
 
 // Read-only is the owner having no write bit in the mode.
 inline bool is_read_only(const struct stat& status) { return (status.st_mode & S_IWUSR) == 0; }

@@ -27,7 +27,11 @@ constexpr int first_channel = 1;
 constexpr int last_channel = 255;
 constexpr char end_of_file_mark = 26;
 
-[[noreturn]] void fail_with(int error_number) { throw FatalError(file_error_message(error_number)); }
+// The location of the report is the caller's: the operation that failed.
+[[noreturn]] void fail_with(int error_number, const std::filesystem::path& path,
+                            SourceLocation where = SourceLocation::current()) {
+    throw FatalError(file_error_message(error_number), file_cause(path, error_number), where);
+}
 
 // Kept out of line so that the checks made on every read stay small.
 [[noreturn, gnu::cold, gnu::noinline]] void stop_with(const char* message) { throw FatalError(message); }
@@ -36,26 +40,27 @@ std::optional<struct stat> status_of(const std::filesystem::path& path) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) {
         if (errno == ENOENT) return std::nullopt;
-        fail_with(errno);
+        fail_with(errno, path);
     }
     return st;
 }
 
 // An existing file that is about to be written to or removed.
-void check_writable(const struct stat& st) {
-    if (S_ISDIR(st.st_mode) || is_read_only(st)) throw FatalError("Path/File access error");
+void check_writable(const struct stat& st, const std::filesystem::path& path) {
+    if (S_ISDIR(st.st_mode)) throw FatalError("Path/File access error", file_cause(path, folder_reason));
+    if (is_read_only(st)) throw FatalError("Path/File access error", file_cause(path, read_only_reason));
 }
 
 UniqueFd create_file(const std::filesystem::path& path, int flags) {
     UniqueFd fd(::open(path.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (!fd) fail_with(errno);
+    if (!fd) fail_with(errno, path);
     ::fchmod(fd.get(), 0600);  // whatever the umask says
     return fd;
 }
 
 UniqueFd open_existing(const std::filesystem::path& path, int flags) {
     UniqueFd fd(::open(path.c_str(), flags | O_CLOEXEC));
-    if (!fd) fail_with(errno);
+    if (!fd) fail_with(errno, path);
     return fd;
 }
 
@@ -81,7 +86,7 @@ int copy_across(const std::filesystem::path& work, const std::filesystem::path& 
 }
 
 // The offset of the first end-of-file mark in the file, or its size.
-off_t append_position(int fd) {
+off_t append_position(int fd, const std::filesystem::path& path) {
     static constexpr std::size_t chunk = 64 * 1024;
     std::unique_ptr<char[]> buffer(new char[chunk]);
     off_t offset = 0;
@@ -89,7 +94,7 @@ off_t append_position(int fd) {
         const ssize_t got = ::pread(fd, buffer.get(), chunk, offset);
         if (got < 0) {
             if (errno == EINTR) continue;
-            fail_with(errno);
+            fail_with(errno, path);
         }
         if (got == 0) return offset;
         if (const void* mark = std::memchr(buffer.get(), end_of_file_mark, static_cast<std::size_t>(got)))
@@ -100,13 +105,13 @@ off_t append_position(int fd) {
 
 // False when the text in front of `position` is a last line without its
 // line end: a record appended straight behind it would be glued onto it.
-bool ends_a_line(int fd, off_t position) {
+bool ends_a_line(int fd, off_t position, const std::filesystem::path& path) {
     if (position == 0) return true;
     char last = 0;
     for (;;) {
         const ssize_t got = ::pread(fd, &last, 1, position - 1);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) fail_with(errno);
+        if (got < 0) fail_with(errno, path);
         break;
     }
     return last == '\r' || last == '\n';
@@ -155,8 +160,9 @@ void Files::write_to(int channel, std::string_view bytes) {
     try {
         writer.write(bytes);
     } catch (const WriteFailure& failure) {
+        const std::filesystem::path path = channels_[channel]->path();
         channels_[channel].reset();
-        fail_with(failure.error_number);
+        fail_with(failure.error_number, path);
     }
 }
 
@@ -167,7 +173,7 @@ void Files::close_channel(int channel, bool sync) {
     try {
         closing->writer()->close(sync);
     } catch (const WriteFailure& failure) {
-        fail_with(failure.error_number);
+        fail_with(failure.error_number, closing->path());
     }
 }
 
@@ -193,7 +199,7 @@ UniqueFd Files::close_keeping_file(int channel) {
     try {
         return closing->writer()->close_keeping_file();
     } catch (const WriteFailure& failure) {
-        fail_with(failure.error_number);
+        fail_with(failure.error_number, closing->path());
     }
 }
 
@@ -221,11 +227,11 @@ OpenChannel Files::open_for_reading(int channel, std::string_view name) {
     check_free(channel);
     const std::filesystem::path path = resolve(name);
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd) fail_with(errno);
+    if (!fd) fail_with(errno, path);
     struct stat st;
-    if (::fstat(fd.get(), &st) != 0) fail_with(errno);
-    if (S_ISDIR(st.st_mode)) throw FatalError("Path/File access error");
-    channels_[channel] = std::make_unique<Channel>(std::make_unique<RecordReader>(std::move(fd)));
+    if (::fstat(fd.get(), &st) != 0) fail_with(errno, path);
+    if (S_ISDIR(st.st_mode)) throw FatalError("Path/File access error", file_cause(path, folder_reason));
+    channels_[channel] = std::make_unique<Channel>(std::make_unique<RecordReader>(std::move(fd), path), path);
     readers_[channel] = channels_[channel]->reader();
     return opened(channel);
 }
@@ -235,14 +241,14 @@ OpenChannel Files::open_for_writing(int channel, std::string_view name) {
     const std::filesystem::path target = resolve(name);
     mode_t mode = 0600;
     if (const auto st = status_of(target)) {
-        check_writable(*st);
+        check_writable(*st, target);
         mode = st->st_mode & 07777;
     }
     // The new content is written beside the target and takes its place at close.
     ReplacementFile replacement(target, mode);
-    if (replacement.error() != 0) fail_with(replacement.error());
-    channels_[channel] =
-        std::make_unique<Channel>(ChannelMode::writing, std::make_unique<RecordWriter>(std::move(replacement)));
+    if (replacement.error() != 0) fail_with(replacement.error(), target);
+    channels_[channel] = std::make_unique<Channel>(
+        ChannelMode::writing, std::make_unique<RecordWriter>(std::move(replacement)), target);
     return opened(channel);
 }
 
@@ -253,18 +259,18 @@ OpenChannel Files::open_for_appending(int channel, std::string_view name) {
     off_t position = 0;
     bool line_end_owed = false;
     if (const auto st = status_of(path)) {
-        check_writable(*st);
+        check_writable(*st, path);
         fd = open_existing(path, O_RDWR);
-        position = append_position(fd.get());
+        position = append_position(fd.get(), path);
         // Bytes behind a mark are never read; they must not come back as records.
-        if (position < st->st_size && ::ftruncate(fd.get(), position) != 0) fail_with(errno);
-        if (::lseek(fd.get(), position, SEEK_SET) < 0) fail_with(errno);
-        line_end_owed = !ends_a_line(fd.get(), position);
+        if (position < st->st_size && ::ftruncate(fd.get(), position) != 0) fail_with(errno, path);
+        if (::lseek(fd.get(), position, SEEK_SET) < 0) fail_with(errno, path);
+        line_end_owed = !ends_a_line(fd.get(), position, path);
     } else {
         fd = create_file(path, O_WRONLY);
     }
     channels_[channel] = std::make_unique<Channel>(
-        ChannelMode::appending, std::make_unique<RecordWriter>(std::move(fd), position, line_end_owed));
+        ChannelMode::appending, std::make_unique<RecordWriter>(std::move(fd), position, line_end_owed), path);
     return opened(channel);
 }
 
@@ -303,8 +309,9 @@ void Files::append_line(int channel, std::string_view text) {
     try {
         writer.write_line(text);
     } catch (const WriteFailure& failure) {
+        const std::filesystem::path path = channels_[channel]->path();
         channels_[channel].reset();
-        fail_with(failure.error_number);
+        fail_with(failure.error_number, path);
     }
 }
 
@@ -320,7 +327,7 @@ std::int16_t Files::count_records(std::string_view name) {
         }
         if (count == INT16_MAX) {
             close_all_files();
-            throw FatalError("Overflow");
+            throw FatalError("Overflow", file_cause(resolve(name), "more than 32,767 lines"));
         }
         reader.skip_line();
         ++count;
@@ -333,24 +340,25 @@ std::int16_t Files::count_records(std::string_view name) {
 
 void Files::delete_file(std::string_view name) {
     const auto entry = find_entry(folder_, name);
-    if (!entry) throw FatalError("File not found");
+    if (!entry) fail_with(ENOENT, resolve(name));
     const std::filesystem::path path = folder_ / *entry;
     struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) fail_with(errno);
-    check_writable(st);
-    if (::unlink(path.c_str()) != 0) fail_with(errno);
+    if (::lstat(path.c_str(), &st) != 0) fail_with(errno, path);
+    check_writable(st, path);
+    if (::unlink(path.c_str()) != 0) fail_with(errno, path);
 }
 
 void Files::rename_file(std::string_view old_name, std::string_view new_name) {
     const auto entry = find_entry(folder_, old_name);
-    if (!entry) throw FatalError("File not found");
-    if (find_entry(folder_, new_name)) throw FatalError("File already exists");
+    if (!entry) fail_with(ENOENT, resolve(old_name));
+    if (const auto taken = find_entry(folder_, new_name))
+        throw FatalError("File already exists", file_cause(folder_ / *taken, taken_reason));
     const std::filesystem::path from = folder_ / *entry;
     const std::filesystem::path to = folder_ / created_form(new_name);
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
-        if (errno == EEXIST) throw FatalError("File already exists");
-        if (errno != EINVAL && errno != ENOSYS) fail_with(errno);
-        if (std::rename(from.c_str(), to.c_str()) != 0) fail_with(errno);
+        if (errno == EEXIST) throw FatalError("File already exists", file_cause(to, taken_reason));
+        if (errno != EINVAL && errno != ENOSYS) fail_with(errno, from);
+        if (std::rename(from.c_str(), to.c_str()) != 0) fail_with(errno, from);
     }
 }
 
@@ -371,14 +379,14 @@ OpenChannel Files::open_work_file(int channel, std::string_view work_name) {
         // Lines left by an interrupted run must not become part of the master
         // file, and a left-over name (a link, a named pipe) is never followed
         // or opened: it goes, and the work file is made anew.
-        check_writable(st);
-        if (::unlink(path.c_str()) != 0) fail_with(errno);
+        check_writable(st, path);
+        if (::unlink(path.c_str()) != 0) fail_with(errno, path);
     } else if (errno != ENOENT) {
-        fail_with(errno);
+        fail_with(errno, path);
     }
     UniqueFd fd = create_file(path, O_WRONLY);
     channels_[channel] =
-        std::make_unique<Channel>(ChannelMode::appending, std::make_unique<RecordWriter>(std::move(fd), 0));
+        std::make_unique<Channel>(ChannelMode::appending, std::make_unique<RecordWriter>(std::move(fd), 0), path);
     return opened(channel);
 }
 
@@ -390,24 +398,24 @@ void Files::replace_with_work_file(int channel, std::string_view work_name, std:
     if (!work_file) {
         if (const auto work = find_entry(folder_, work_name)) {
             work_file = open_existing(folder_ / *work, O_RDONLY);
-            if (const int error = sync_file(work_file.get())) fail_with(error);
+            if (const int error = sync_file(work_file.get())) fail_with(error, folder_ / *work);
         }
     }
 
     const auto master = find_entry(folder_, master_name);
-    if (!master) throw FatalError("File not found");
+    if (!master) fail_with(ENOENT, resolve(master_name));
     const std::filesystem::path master_path = through_link(folder_ / *master);
     struct stat master_status;
-    if (::stat(master_path.c_str(), &master_status) != 0) fail_with(errno);
-    check_writable(master_status);
+    if (::stat(master_path.c_str(), &master_status) != 0) fail_with(errno, master_path);
+    check_writable(master_status, master_path);
 
     const auto work = find_entry(folder_, work_name);
-    if (!work) throw FatalError("File not found");
+    if (!work) fail_with(ENOENT, resolve(work_name));
     const std::filesystem::path work_path = folder_ / *work;
     const mode_t mode = master_status.st_mode & 07777;
     int error = move_into_place(std::move(work_file), work_path, master_path, mode);
     if (error == EXDEV) error = copy_across(work_path, master_path, mode);
-    if (error != 0) fail_with(error);
+    if (error != 0) fail_with(error, master_path);
 }
 
 }  // namespace corvamel

@@ -17,7 +17,9 @@ constexpr char carriage_return = 13;
 constexpr char line_feed = 10;
 constexpr char end_of_file_mark = 26;
 
-[[noreturn]] void past_end() { throw FatalError("Input past end of file"); }
+[[noreturn, gnu::cold]] void past_end(const std::filesystem::path& path) {
+    throw FatalError("Input past end of file", file_cause(path, "read past its last line"));
+}
 
 }  // namespace
 
@@ -25,11 +27,12 @@ constexpr char end_of_file_mark = 26;
 
 // The buffer has a block's worth of room behind it, so that the marks of
 // its last block can be taken whatever the amount of data in it.
-RecordReader::RecordReader(UniqueFd fd)
+RecordReader::RecordReader(UniqueFd fd, std::filesystem::path path)
     : fd_(std::move(fd)),
       buffer_(new char[buffer_size + line_byte_block]()),
       line_marks_(new std::uint64_t[mark_words]()),
-      line_index_(new std::uint16_t[index_capacity]()) {}
+      line_index_(new std::uint16_t[index_capacity]()),
+      path_(std::move(path)) {}
 
 bool RecordReader::refill() {
     if (finished_) return false;
@@ -37,7 +40,7 @@ bool RecordReader::refill() {
     do {
         got = ::read(fd_.get(), buffer_.get(), buffer_size);
     } while (got < 0 && errno == EINTR);
-    if (got < 0) throw FatalError(file_error_message(errno));
+    if (got < 0) throw FatalError(file_error_message(errno), file_cause(path_, errno));
     pos_ = 0;
     end_ = static_cast<std::size_t>(got);
     walk_pos_ = none;
@@ -72,7 +75,7 @@ void RecordReader::mark_line_bytes(std::size_t first_word) {
 
 template <class Keep>
 void RecordReader::scan_line(Keep keep) {
-    if (!fill()) past_end();
+    if (!fill()) past_end(path_);
     bool after_line_feed = false;  // the last byte read was a line feed that stayed in the line
     for (;;) {
         if (pos_ == end_ && !fill()) return;
@@ -209,7 +212,7 @@ std::size_t RecordReader::skip_plain_lines(std::size_t limit) {
 // ---- fields -----------------------------------------------------------------
 
 std::string RecordReader::read_field() {
-    if (!fill()) past_end();
+    if (!fill()) past_end(path_);
     while (peek() == ' ') ++pos_;
     if (peek() == '"') {
         ++pos_;

@@ -32,6 +32,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -44,7 +45,8 @@ class RecordReader {
 public:
     static constexpr std::size_t buffer_size = 64 * 1024;
 
-    explicit RecordReader(UniqueFd fd);
+    // `path` is the file, named in the cause of a failure.
+    explicit RecordReader(UniqueFd fd, std::filesystem::path path = {});
 
     // No byte is left, or the next one is the end-of-file mark.
     bool at_end() { return !fill(); }
@@ -195,6 +197,7 @@ private:
     std::size_t index_count_ = 0;
     std::string line_;  // the last line next_line gave by the byte-by-byte rules
     bool finished_ = false;  // the last byte or a mark has been read: the file is not read again
+    std::filesystem::path path_;
 };
 
 }  // namespace corvamel

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,6 +37,21 @@ std::pair<UniqueFd, UniqueFd> make_pipe() {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) return {};
     return {UniqueFd(ends[0]), UniqueFd(ends[1])};
+}
+
+UniqueFd make_memory_file(const char* name) { return UniqueFd(::memfd_create(name, MFD_CLOEXEC)); }
+
+std::string read_from_start(int fd, std::size_t limit) {
+    std::string bytes(limit, '\0');
+    std::size_t got = 0;
+    while (got < limit) {
+        const ssize_t n = ::pread(fd, bytes.data() + got, limit - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    return bytes;
 }
 
 }  // namespace corvamel

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -24,5 +25,14 @@ long read_some(int fd, char* buffer, std::size_t size);
 // A pipe whose two ends close on exec: {read end, write end}; both empty
 // with errno set when it cannot be made.
 std::pair<UniqueFd, UniqueFd> make_pipe();
+
+// A file in memory with no name on disk, closed on exec: where a child's
+// messages are kept for the program to read once the child has ended. Unlike
+// a pipe it never fills up, so a child that writes much is never held up.
+// Empty with errno set when it cannot be made.
+UniqueFd make_memory_file(const char* name);
+
+// Up to `limit` bytes from the start of the file, whatever its offset.
+std::string read_from_start(int fd, std::size_t limit);
 
 }  // namespace corvamel

@@ -254,7 +254,8 @@ std::optional<Key> TerminalBackend::wait_key(std::optional<double> deadline) {
         handle_signals();
         if (std::optional<Key> key = decoder_.next_key()) return key;
         if (input_ended_ && !decoder_.pending()) {
-            if (!deadline) throw FatalError("Input past end of file");
+            if (!deadline)
+                throw FatalError("Input past end of file", "standard input ended while the program waited for a key");
             sleep_until(*deadline);
             return std::nullopt;
         }

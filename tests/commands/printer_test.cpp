@@ -1,5 +1,6 @@
 #include "commands/printer.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +30,7 @@ protected:
 };
 
 using testing::fatal_message;
+using testing::fatal_stop;
 
 TEST_F(PrinterTest, TabToFollowsTheTabRulesOnThePrinterColumn) {
     struct Case {
@@ -147,35 +149,97 @@ TEST_F(PrinterTest, Faults) {
     const std::string big(300000, 'x');
     std::ofstream(path("not-executable")) << "#!/bin/sh\n";
     ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+    // The cause (standard error only) quotes the spooler and how it ended,
+    // or names the device and the system's reason. Where the shell's own
+    // words follow, `cause` is what the cause starts with and `also` a part
+    // of the shell's words.
     struct Case {
         std::string name;
         std::string target;
         std::string document;
         std::string message;
+        std::string cause;
+        std::string also = "";
     };
     const Case cases[] = {
-        {"spooler exits with an error after reading", "|cat > /dev/null; exit 3", "short", "Device fault"},
-        {"spooler fails without reading", "|exit 1", big, "Device fault"},
+        {"spooler exits with an error after reading", "|cat > /dev/null; exit 3", "short", "Device fault",
+         "the spooler \"cat > /dev/null; exit 3\" exited with status 3"},
+        {"spooler fails without reading", "|exit 1", big, "Device fault", "the spooler \"exit 1\" exited with status 1"},
+        {"spooler says why it fails", "|cat > /dev/null; echo 'lp: Error - No default destination.' >&2; exit 1",
+         "short", "Device fault",
+         "the spooler \"cat > /dev/null; echo 'lp: Error - No default destination.' >&2; exit 1\" exited with "
+         "status 1: lp: Error - No default destination."},
+        {"spooler says two lines", "|cat > /dev/null; printf 'one\\r\\ntwo\\n\\n' >&2; exit 2", "short",
+         "Device fault",
+         "the spooler \"cat > /dev/null; printf 'one\\r\\ntwo\\n\\n' >&2; exit 2\" exited with status 2: one; two"},
+        {"spooler killed", "|kill -9 $$", "short", "Device fault",
+         "the spooler \"kill -9 $$\" was killed by signal 9 (Killed)"},
         // The shell starts, but the spooler it names cannot be: no printer to reach.
-        {"spooler that cannot be found", "|no-such-spooler-corvamel", "short", "Device timeout"},
-        {"spooler that cannot be found, long document", "|no-such-spooler-corvamel", big, "Device timeout"},
-        {"spooler that cannot be run", "|" + path("not-executable"), big, "Device timeout"},
-        {"spooler ends without reading", "|exec true", big, "Device I/O error"},
-        {"folder that does not exist", path("missing/lpt"), "short", "Device timeout"},
-        {"a folder as the device", folder_.path().string(), "short", "Device timeout"},
-        {"device that refuses writes", "/dev/full", "short", "Device I/O error"},
-        {"named pipe that nobody reads", path("fifo"), "short", "Device timeout"},
+        {"spooler that cannot be found", "|no-such-spooler-corvamel", "short", "Device timeout",
+         "the spooler \"no-such-spooler-corvamel\" exited with status 127: the shell could not find or run it: ",
+         "no-such-spooler-corvamel: not found"},
+        {"spooler that cannot be found, long document", "|no-such-spooler-corvamel", big, "Device timeout",
+         "the spooler \"no-such-spooler-corvamel\" exited with status 127: the shell could not find or run it: ",
+         "no-such-spooler-corvamel: not found"},
+        {"spooler that cannot be run", "|" + path("not-executable"), big, "Device timeout",
+         "the spooler \"" + path("not-executable") + "\" exited with status 126: the shell could not find or run it: ",
+         "Permission denied"},
+        {"spooler ends without reading", "|exec true", big, "Device I/O error",
+         "writing to the spooler failed (Broken pipe); the spooler \"exec true\" exited with status 0"},
+        {"folder that does not exist", path("missing/lpt"), "short", "Device timeout",
+         path("missing/lpt") + " (No such file or directory)"},
+        {"a folder as the device", folder_.path().string(), "short", "Device timeout",
+         folder_.path().string() + " (Is a directory)"},
+        {"device that refuses writes", "/dev/full", "short", "Device I/O error",
+         "/dev/full (No space left on device)"},
+        {"named pipe that nobody reads", path("fifo"), "short", "Device timeout",
+         path("fifo") + " (a named pipe that nobody read within 2 seconds)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Printer printer(c.target);
-        EXPECT_EQ(fatal_message([&] {
-                      printer.printer_write_text(c.document);
-                      printer.printer_end_document();
-                  }),
-                  c.message);
+        const testing::FatalStop stop = fatal_stop([&] {
+            printer.printer_write_text(c.document);
+            printer.printer_end_document();
+        });
+        EXPECT_EQ(stop.message, c.message);
+        if (c.also.empty()) {
+            EXPECT_EQ(stop.cause, c.cause);
+        } else {
+            EXPECT_EQ(stop.cause.substr(0, c.cause.size()), c.cause) << stop.cause;
+            EXPECT_NE(stop.cause.find(c.also, c.cause.size()), std::string::npos) << stop.cause;
+        }
         EXPECT_FALSE(printer.is_open());
     }
+}
+
+// What a spooler writes to its standard error is kept for the cause of a
+// fault; it never reaches the program's own standard error, which may be
+// the terminal the screen is drawn on.
+TEST_F(PrinterTest, TheSpoolersMessagesNeverReachTheProgramsStandardError) {
+    const int saved = ::dup(STDERR_FILENO);
+    ASSERT_GE(saved, 0);
+    std::ofstream(path("errors")).close();
+    const int errors = ::open(path("errors").c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(errors, 0);
+    ::dup2(errors, STDERR_FILENO);
+    ::close(errors);
+    std::string failed;
+    {
+        Printer good("|cat > '" + path("out") + "'; echo 'request id is PDF-1' >&2");
+        good.printer_write_line("sheet");
+        good.printer_end_document();
+        Printer bad("|cat > /dev/null; echo 'lp: Error - No default destination.' >&2; exit 1");
+        failed = fatal_stop([&] {
+                     bad.printer_write_line("sheet");
+                     bad.printer_end_document();
+                 }).cause;
+    }
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    EXPECT_EQ(contents("errors"), "");
+    EXPECT_EQ(contents("out"), "sheet\r\n");
+    EXPECT_NE(failed.find(": lp: Error - No default destination."), std::string::npos) << failed;
 }
 
 TEST_F(PrinterTest, CloseWaitsForTheSpoolerAndReportsNothing) {

@@ -1,6 +1,7 @@
 // Every failure of the file layer stops the program with its own message,
-// found from its condition, and leaves the files as they were. The tests
-// run as root too: read-only is the program's own check of the mode.
+// found from its condition, and leaves the files as they were; its cause
+// (for standard error) names the file and the reason. The tests run as root
+// too: read-only is the program's own check of the mode.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -10,13 +11,17 @@
 #include <vector>
 
 #include "file_test_support.hpp"
+#include "files/file_errors.hpp"
 #include "files/files.hpp"
+#include "support/case_names.hpp"
+#include "support/fatal_message.hpp"
 #include "support/file_size_limit.hpp"
 
 namespace corvamel {
 namespace {
 
 using testing::fatal_message;
+using testing::fatal_stop;
 using testing::FileSizeLimit;
 using testing::TempFolder;
 
@@ -25,7 +30,10 @@ struct FailureCase {
     std::function<void(TempFolder&)> prepare;
     std::function<void(Files&)> action;
     std::string message;
+    std::string cause;  // "%" stands for the folder
 };
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.what; }
 
 void read_only(TempFolder& folder, const std::string& name, const std::string& bytes) {
     folder.put(name, bytes);
@@ -37,76 +45,94 @@ std::vector<FailureCase> failure_cases() {
     auto nothing = [](TempFolder&) {};
     return {
         {"reading a missing file", nothing,
-         [](Files& f) { const OpenChannel opened = f.open_for_reading(1, "PassMast.arc"); }, "File not found"},
-        {"counting a missing file", nothing, [](Files& f) { f.count_records("PassMast.arc"); }, "File not found"},
+         [](Files& f) { const OpenChannel opened = f.open_for_reading(1, "PassMast.arc"); }, "File not found",
+         "%/PassMast.arc (no such file; the program needs a master file, an empty one will do)"},
+        {"counting a missing file", nothing, [](Files& f) { f.count_records("PassMast.arc"); }, "File not found",
+         "%/PassMast.arc (no such file; the program needs a master file, an empty one will do)"},
         {"reading a folder", [](TempFolder& f) { std::filesystem::create_directory(f / "PassMast.arc"); },
          [](Files& f) { const OpenChannel opened = f.open_for_reading(1, "PassMast.arc"); },
-         "Path/File access error"},
+         "Path/File access error",
+         "%/PassMast.arc (a folder, not a file)"},
         {"opening an open channel for reading", master,
          [](Files& f) {
              const OpenChannel first = f.open_for_reading(1, "PassMast.arc");
              const OpenChannel second = f.open_for_reading(1, "PassMast.arc");
          },
-         "File already open"},
+         "File already open",
+         ""},
         {"opening an open channel for writing", master,
          [](Files& f) {
              const OpenChannel first = f.open_for_reading(2, "PassMast.arc");
              const OpenChannel second = f.open_for_writing(2, "Selected.dat");
          },
-         "File already open"},
+         "File already open",
+         ""},
         {"opening an open channel for appending", master,
          [](Files& f) {
              const OpenChannel first = f.open_for_appending(1, "PerPass.dat");
              const OpenChannel second = f.open_for_appending(1, "PassMast.arc");
          },
-         "File already open"},
+         "File already open",
+         ""},
         {"opening an open channel for the work file", master,
          [](Files& f) {
              const OpenChannel first = f.open_for_reading(1, "PassMast.arc");
              const OpenChannel second = f.open_work_file(1, "Sorted.Tmp");
          },
-         "File already open"},
+         "File already open",
+         ""},
         {"reading a line when no byte is left", master,
          [](Files& f) {
              const OpenChannel opened = f.open_for_reading(1, "PassMast.arc");
              for (int i = 0; i < 3; ++i) f.read_record_line(1);
          },
-         "Input past end of file"},
+         "Input past end of file",
+         "%/PassMast.arc (read past its last line)"},
         {"reading fields when no byte is left", master,
          [](Files& f) {
              const OpenChannel opened = f.open_for_reading(1, "PassMast.arc");
              f.read_fields(1, 3);
          },
-         "Input past end of file"},
+         "Input past end of file",
+         "%/PassMast.arc (read past its last line)"},
         {"reading an empty file", [](TempFolder& f) { f.put("Selected.dat", ""); },
          [](Files& f) {
              const OpenChannel opened = f.open_for_reading(1, "Selected.dat");
              f.read_record_line(1);
          },
-         "Input past end of file"},
-        {"deleting a missing file", nothing, [](Files& f) { f.delete_file("Perpass.dat"); }, "File not found"},
+         "Input past end of file",
+         "%/Selected.dat (read past its last line)"},
+        {"deleting a missing file", nothing, [](Files& f) { f.delete_file("Perpass.dat"); }, "File not found",
+         "%/PerPass.dat (no such file)"},
         {"deleting a read-only file", [](TempFolder& f) { read_only(f, "PerPass.dat", "\"A\",\"B\"\r\n"); },
-         [](Files& f) { f.delete_file("Perpass.dat"); }, "Path/File access error"},
+         [](Files& f) { f.delete_file("Perpass.dat"); }, "Path/File access error",
+         "%/PerPass.dat (read-only: its owner has no write permission)"},
         {"deleting a folder", [](TempFolder& f) { std::filesystem::create_directory(f / "PerPass.dat"); },
-         [](Files& f) { f.delete_file("Perpass.dat"); }, "Path/File access error"},
+         [](Files& f) { f.delete_file("Perpass.dat"); }, "Path/File access error",
+         "%/PerPass.dat (a folder, not a file)"},
         {"renaming a missing file", master, [](Files& f) { f.rename_file("Sorted.Tmp", "Passmast.bak"); },
-         "File not found"},
+         "File not found",
+         "%/Sorted.Tmp (no such file)"},
         {"renaming onto an existing name", [](TempFolder& f) {
              f.put("PassMast.arc", "A\r\n");
              f.put("Sorted.Tmp", "B\r\n");
          },
-         [](Files& f) { f.rename_file("Sorted.Tmp", "PassMast.arc"); }, "File already exists"},
+         [](Files& f) { f.rename_file("Sorted.Tmp", "PassMast.arc"); }, "File already exists",
+         "%/PassMast.arc (a file of that name is already in the folder)"},
         {"renaming onto a name that differs in letter case", [](TempFolder& f) {
              f.put("passmast.arc", "A\r\n");
              f.put("Sorted.Tmp", "B\r\n");
          },
-         [](Files& f) { f.rename_file("Sorted.Tmp", "PassMast.arc"); }, "File already exists"},
+         [](Files& f) { f.rename_file("Sorted.Tmp", "PassMast.arc"); }, "File already exists",
+         "%/passmast.arc (a file of that name is already in the folder)"},
         {"writing a read-only file", [](TempFolder& f) { read_only(f, "Selected.dat", "\"A\"\r\n"); },
          [](Files& f) { const OpenChannel opened = f.open_for_writing(1, "Selected.dat"); },
-         "Path/File access error"},
+         "Path/File access error",
+         "%/Selected.dat (read-only: its owner has no write permission)"},
         {"appending to a read-only file", [](TempFolder& f) { read_only(f, "PassMast.arc", "A\r\n\x1a"); },
          [](Files& f) { const OpenChannel opened = f.open_for_appending(1, "PassMast.arc"); },
-         "Path/File access error"},
+         "Path/File access error",
+         "%/PassMast.arc (read-only: its owner has no write permission)"},
         {"rewriting a read-only master file", [](TempFolder& f) { read_only(f, "PassMast.arc", "B\r\nA\r\n"); },
          [](Files& f) {
              const OpenChannel opened = f.open_work_file(1, "Sorted.Tmp");
@@ -114,7 +140,8 @@ std::vector<FailureCase> failure_cases() {
              f.append_line(1, "B");
              f.replace_with_work_file(1, "Sorted.Tmp", "PassMast.arc");
          },
-         "Path/File access error"},
+         "Path/File access error",
+         "%/PassMast.arc (read-only: its owner has no write permission)"},
     };
 }
 
@@ -130,13 +157,30 @@ TEST_P(FileFailures, StopWithTheirMessageAndChangeNothing) {
             before.emplace_back(entry.path().filename().string(), folder.get(entry.path().filename().string()));
 
     Files files(folder.path());
-    EXPECT_EQ(fatal_message([&] { c.action(files); }), c.message) << c.what;
+    const testing::FatalStop stop = fatal_stop([&] { c.action(files); });
+    EXPECT_EQ(stop.message, c.message);
+    std::string cause = c.cause;
+    if (const auto folder_mark = cause.find('%'); folder_mark != std::string::npos)
+        cause.replace(folder_mark, 1, folder.path().string());
+    EXPECT_EQ(stop.cause, cause);
     files.close_all_files();
     for (const auto& [name, bytes] : before) EXPECT_EQ(folder.get(name), bytes) << c.what << ": " << name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, FileFailures, ::testing::ValuesIn(failure_cases()),
-                         [](const auto& param) { return "case" + std::to_string(param.index); });
+INSTANTIATE_TEST_SUITE_P(Table, FileFailures, ::testing::ValuesIn(failure_cases()), testing::NamedByWhat());
+
+// The cause as it reads for the current folder, where the program works.
+TEST(FileFailures, TheCauseNamesTheFileAndTheSystemsReason) {
+    EXPECT_EQ(file_cause("./PassMast.arc", ENOENT),
+              "PassMast.arc (no such file in the current folder; the program needs a master file, an empty one "
+              "will do)");
+    EXPECT_EQ(file_cause("./passmast.ARC", ENOENT),
+              "passmast.ARC (no such file in the current folder; the program needs a master file, an empty one "
+              "will do)");
+    EXPECT_EQ(file_cause("./Selected.dat", ENOENT), "Selected.dat (no such file in the current folder)");
+    EXPECT_EQ(file_cause("./PerPass.dat", EACCES), "PerPass.dat (Permission denied)");
+    EXPECT_EQ(file_cause("./Sorted.Tmp", ENOSPC), "Sorted.Tmp (No space left on device)");
+}
 
 TEST(FileFailures, ReadOnlyIsTheModeEvenForRoot) {
     TempFolder folder;
@@ -159,31 +203,40 @@ TEST(FileFailures, DiskFullClosesTheChannelAndLeavesFilesAsTheyWere) {
     folder.put("Selected.dat", selected);
     Files files(folder.path());
     const std::string line(300000, 'x');
+    // Each writer, and the file its cause names: the file being written,
+    // under its own name (not the temporary file a whole write goes to).
+    const std::pair<std::function<void()>, std::string> writers[] = {
+        {[&] {
+             const OpenChannel opened = files.open_for_appending(1, "PerPass.dat");
+             files.write_quoted_fields(1, {line, "app"});
+             files.close_file(1);
+         },
+         "PerPass.dat"},
+        {[&] {
+             const OpenChannel opened = files.open_for_appending(1, "PassMast.arc");
+             files.append_line(1, line);
+         },
+         "PassMast.arc"},
+        {[&] {
+             const OpenChannel opened = files.open_for_writing(1, "Selected.dat");
+             files.write_quoted_fields(1, {line});
+             files.close_all_files();
+         },
+         "Selected.dat"},
+        {[&] {
+             const OpenChannel opened = files.open_work_file(1, "Sorted.Tmp");
+             for (int i = 0; i < 20000; ++i) files.append_line(1, "PASSWORD");
+             files.replace_with_work_file(1, "Sorted.Tmp", "PassMast.arc");
+         },
+         "Sorted.Tmp"},
+    };
     {
         FileSizeLimit limit(100000);
-        EXPECT_EQ(fatal_message([&] {
-                      const OpenChannel opened = files.open_for_appending(1, "PerPass.dat");
-                      files.write_quoted_fields(1, {line, "app"});
-                      files.close_file(1);
-                  }),
-                  "Disk full");
-        EXPECT_EQ(fatal_message([&] {
-                      const OpenChannel opened = files.open_for_appending(1, "PassMast.arc");
-                      files.append_line(1, line);
-                  }),
-                  "Disk full");
-        EXPECT_EQ(fatal_message([&] {
-                      const OpenChannel opened = files.open_for_writing(1, "Selected.dat");
-                      files.write_quoted_fields(1, {line});
-                      files.close_all_files();
-                  }),
-                  "Disk full");
-        EXPECT_EQ(fatal_message([&] {
-                      const OpenChannel opened = files.open_work_file(1, "Sorted.Tmp");
-                      for (int i = 0; i < 20000; ++i) files.append_line(1, "PASSWORD");
-                      files.replace_with_work_file(1, "Sorted.Tmp", "PassMast.arc");
-                  }),
-                  "Disk full");
+        for (const auto& [write, name] : writers) {
+            const testing::FatalStop stop = fatal_stop(write);
+            EXPECT_EQ(stop.message, "Disk full") << name;
+            EXPECT_EQ(stop.cause, (folder / name).string() + " (File too large)");
+        }
     }
     EXPECT_EQ(folder.get("PassMast.arc"), master);
     EXPECT_EQ(folder.get("PerPass.dat"), personal);

@@ -8,6 +8,7 @@
 
 #include "file_test_support.hpp"
 #include "files/files.hpp"
+#include "support/case_names.hpp"
 
 namespace corvamel {
 namespace {
@@ -19,6 +20,8 @@ struct FieldCase {
     std::string bytes;
     std::vector<std::string> fields;
 };
+
+void PrintTo(const FieldCase& c, std::ostream* out) { *out << c.what; }
 
 std::string s(const char* bytes, std::size_t size) { return std::string(bytes, size); }
 
@@ -65,8 +68,7 @@ TEST_P(ReadFields, OneAtATime) {
     EXPECT_EQ(fields, c.fields);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, ReadFields, ::testing::ValuesIn(field_cases()),
-                         [](const auto& param) { return "case" + std::to_string(param.index); });
+INSTANTIATE_TEST_SUITE_P(Fixtures, ReadFields, ::testing::ValuesIn(field_cases()), testing::NamedByWhat());
 
 TEST(ReadFields, PairsAndAnOddFieldAsksPastTheEnd) {
     TempFolder folder;

@@ -12,6 +12,7 @@
 
 #include "file_test_support.hpp"
 #include "files/files.hpp"
+#include "support/case_names.hpp"
 #include "files/record_reader.hpp"
 
 namespace corvamel {
@@ -24,6 +25,8 @@ struct LineCase {
     std::string bytes;
     std::vector<std::string> lines;
 };
+
+void PrintTo(const LineCase& c, std::ostream* out) { *out << c.what; }
 
 std::string s(const char* bytes, std::size_t size) { return std::string(bytes, size); }
 
@@ -95,8 +98,7 @@ TEST_P(RecordReading, LinesAndCountAgree) {
     EXPECT_FALSE(files.next_record_line(1, line));  // again at the end: still no line, no stop
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, RecordReading, ::testing::ValuesIn(line_cases()),
-                         [](const auto& param) { return "case" + std::to_string(param.index); });
+INSTANTIATE_TEST_SUITE_P(Fixtures, RecordReading, ::testing::ValuesIn(line_cases()), testing::NamedByWhat());
 
 // The rules one byte at a time, as plainly as they can be written: the
 // reader's fast paths and buffer edges must come to the same lines.

@@ -8,6 +8,7 @@
 
 #include "file_test_support.hpp"
 #include "files/files.hpp"
+#include "support/case_names.hpp"
 
 namespace corvamel {
 namespace {
@@ -32,6 +33,8 @@ struct AppendCase {
     std::string before;
     std::string after;  // after appending the line "NEW"
 };
+
+void PrintTo(const AppendCase& c, std::ostream* out) { *out << c.what; }
 
 std::vector<AppendCase> append_cases() {
     const std::string far(200, 'z');
@@ -68,8 +71,7 @@ TEST_P(AppendPosition, NewLineLandsWhereReadersSeeIt) {
     EXPECT_EQ(last.substr(last.size() >= 3 ? last.size() - 3 : 0), "NEW");
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, AppendPosition, ::testing::ValuesIn(append_cases()),
-                         [](const auto& param) { return "case" + std::to_string(param.index); });
+INSTANTIATE_TEST_SUITE_P(Fixtures, AppendPosition, ::testing::ValuesIn(append_cases()), testing::NamedByWhat());
 
 TEST(RecordWriting, AppendingCreatesAMissingFileWithMode0600) {
     TempFolder folder;

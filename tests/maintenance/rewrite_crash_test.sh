@@ -7,11 +7,18 @@
 # killed gives the new bytes, whatever work file the killed one left.
 set -euo pipefail
 : "${CORVAMEL:?CORVAMEL must name the binary}"
-command -v strace >/dev/null 2>&1 || { echo "strace is missing"; exit 77; }
+source "$(dirname "$0")/../reliability/result_line.sh"
+promise="SORT and CLEAN killed at any system call or moment leave the master file old or new"
+skip() {
+    echo "$1"
+    reliability_result "$promise" maintenance/rewrite_crash_test - - - "skipped: $1"
+    exit 77
+}
+command -v strace >/dev/null 2>&1 || skip "strace is missing"
 # Under the sanitizers strace would stop the runtime's own calls, and the
 # order of the rewrite's calls is the same as in the plain build.
-[ "${CORVAMEL_SANITIZED:-0}" = 1 ] && { echo "not under the sanitizers"; exit 77; }
-strace -f -qq -o /dev/null true >/dev/null 2>&1 || { echo "strace cannot trace here"; exit 77; }
+[ "${CORVAMEL_SANITIZED:-0}" = 1 ] && skip "not under the sanitizers"
+strace -f -qq -o /dev/null true >/dev/null 2>&1 || skip "strace cannot trace here"
 # A sanitized build cannot check for leaks under ptrace: every traced run would fail at its end.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
@@ -144,11 +151,8 @@ for command in sort clean; do
 done
 
 # A result line for the README's reliability table (tools/reliability_report.sh).
-results=$(dirname "$CORVAMEL")/reliability-results
-mkdir -p "$results"
 [ $failures -eq 0 ] && result=pass || result=FAIL
-printf '%s\t%s\t%s\t%s\t%s\t%s\n' "SORT and CLEAN killed at any system call or moment leave the master file old or new" \
-    maintenance/rewrite_crash_test "$total_runs" "$total_runs" "$total_runs" "$result" > "$results/rewrite_crash_test.tsv"
+reliability_result "$promise" maintenance/rewrite_crash_test "$total_runs" "$total_runs" "$total_runs" "$result"
 
 [ $failures -eq 0 ] || { echo "$failures failures"; exit 1; }
 echo "all passed"

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# The command line: --help and --version answer and exit 0; anything else
-# is a usage error with exit code 2 that starts nothing.
+# The command line: --help and --version answer and exit 0 (1 with a
+# message when standard output cannot take the answer); anything else is a
+# usage error with exit code 2 that starts nothing, reported in one line
+# that names the unwanted argument and points to --help.
 set -uo pipefail
 fail() { echo "FAIL: $*" >&2; exit 1; }
 tmp=$(mktemp -d)
@@ -16,13 +18,25 @@ out=$("$CORVAMEL" --version </dev/null); rc=$?
 [ $rc = 0 ] || fail "--version exit code $rc"
 grep -Eq '^corvamel [0-9]+\.[0-9]+\.[0-9]+$' <<<"$out" || fail "--version printed: $out"
 
-for args in "-x" "PassMast.arc" "--help extra" "--versio" ""; do
+# ARGUMENTS|THE ONE TO BLAME
+for case in "-x|-x" "PassMast.arc|PassMast.arc" "--help extra|extra" "--version --help|--help" \
+            "--versio|--versio" "|"; do
+    args=${case%|*} blamed=${case#*|}
     set -- $args
     [ $# -gt 0 ] || set -- ""
     "$CORVAMEL" "$@" </dev/null >"$tmp/out.txt" 2>"$tmp/err.txt"; rc=$?
     [ $rc = 2 ] || fail "'$args': exit code $rc, want 2"
-    [ -s "$tmp/err.txt" ] || fail "'$args': no message on standard error"
+    [ "$(cat "$tmp/err.txt")" = "corvamel: unexpected argument '$blamed' (see corvamel --help)" ] ||
+        fail "'$args': standard error: $(cat "$tmp/err.txt")"
     [ ! -s "$tmp/out.txt" ] || fail "'$args': wrote to standard output"
+done
+
+# An answer that cannot be written is not a success.
+for option in --help --version; do
+    "$CORVAMEL" "$option" </dev/null >/dev/full 2>"$tmp/err.txt"; rc=$?
+    [ $rc = 1 ] || fail "$option into a full device: exit code $rc, want 1"
+    [ "$(cat "$tmp/err.txt")" = "corvamel: cannot write to standard output: No space left on device" ] ||
+        fail "$option into a full device: standard error: $(cat "$tmp/err.txt")"
 done
 [ -z "$(ls -A)" ] || fail "a usage error left files: $(ls -A)"
 echo "command line: ok"

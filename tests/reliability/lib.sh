@@ -5,14 +5,15 @@
 #
 # A test calls rel_begin "promise" first; counts runs, injected faults and
 # files checked in REL_RUNS, REL_FAULTS and REL_FILES; and ends with
-# `rel_pass` (or exits through fail/skip).
+# `rel_pass` (or exits through fail/skip: a skipped test leaves a line that
+# says so and why).
 
 [ -x "${CORVAMEL:-}" ] || { echo "CORVAMEL not set"; exit 77; }
 SOURCE_DIR=${SOURCE_DIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
 REL_LIB=$SOURCE_DIR/tests/reliability
+source "$REL_LIB/result_line.sh"
 REL_TEST=$(basename "$0" .sh)
-REL_RESULTS=${RELIABILITY_RESULTS:-$(dirname "$CORVAMEL")/reliability-results}
-REL_RUNS=0 REL_FAULTS=0 REL_FILES=0 REL_PROMISE=""
+REL_RUNS=0 REL_FAULTS=0 REL_FILES=0 REL_PROMISE="" REL_SKIPPED=""
 # Sanitizer runtimes cannot look for leaks under ptrace (strace).
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
@@ -22,12 +23,12 @@ rel_on_exit() {
     local status=$?
     local c
     for c in "${rel_cleanups[@]}"; do eval "$c" >/dev/null 2>&1 || true; done
-    if [ -n "$REL_PROMISE" ] && [ "$status" -ne 77 ]; then
-        mkdir -p "$REL_RESULTS"
+    if [ -n "$REL_PROMISE" ] && [ "$status" -eq 77 ]; then
+        reliability_result "$REL_PROMISE" "$REL_TEST" - - - "skipped: ${REL_SKIPPED:-no reason given}"
+    elif [ -n "$REL_PROMISE" ]; then
         local result=pass
         [ "$status" -eq 0 ] || result=FAIL
-        printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$REL_PROMISE" "$REL_TEST" "$REL_RUNS" "$REL_FAULTS" "$REL_FILES" \
-            "$result" > "$REL_RESULTS/$REL_TEST.tsv"
+        reliability_result "$REL_PROMISE" "$REL_TEST" "$REL_RUNS" "$REL_FAULTS" "$REL_FILES" "$result"
     fi
     cd / && rm -rf "$REL_WORK"
 }
@@ -37,7 +38,7 @@ cd "$REL_WORK" || exit 1
 rel_begin() { REL_PROMISE=$1; }
 rel_cleanup() { rel_cleanups+=("$1"); }
 fail() { echo "FAIL: $*"; exit 1; }
-skip() { echo "SKIP: $*"; exit 77; }
+skip() { REL_SKIPPED="$*"; echo "SKIP: $*"; exit 77; }
 rel_pass() { echo "ok: $REL_RUNS runs, $REL_FAULTS faults injected, $REL_FILES files checked"; exit 0; }
 
 # run_in DIR KEYS [SECONDS]: the binary in DIR with KEYS (printf format) on

@@ -15,6 +15,8 @@ struct SheetCase {
     const char* shows;
 };
 
+void PrintTo(const SheetCase& c, std::ostream* out) { *out << c.name << ": " << c.shows; }
+
 class AllPairsSheet : public ::testing::TestWithParam<SheetCase> {};
 
 TEST_P(AllPairsSheet, PrintsTheFixtureBytes) {

@@ -123,7 +123,8 @@ TEST_P(EndAtAssociate, ReturnsWithoutPrintingOrWriting) {
     EXPECT_FALSE(s.has("PerPass.dat"));
     EXPECT_FALSE(s.shown(10, at_column(20, "(P)rint, (E)xit")));
 }
-INSTANTIATE_TEST_SUITE_P(AnyCase, EndAtAssociate, ::testing::Values("END", "end", "eNd"));
+INSTANTIATE_TEST_SUITE_P(AnyCase, EndAtAssociate, ::testing::Values("END", "end", "eNd"),
+                         [](const auto& p) { return std::string(p.param); });
 
 TEST_F(SingleSheet, WrongKeysAtTheConfirmationAskAgainWithTheSamePassword) {
     s.select("Tiger7");
@@ -165,6 +166,8 @@ struct RefusedCase {
     const char* keys;
     const char* message;
 };
+
+void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.label; }
 
 class RefusedPair : public SingleSheet, public ::testing::WithParamInterface<RefusedCase> {};
 

@@ -18,4 +18,21 @@ std::string fatal_message(Action action) {
     return "(no stop)";
 }
 
+// The message and the cause (what only standard error shows) of the fatal
+// stop that `action` ends in; the message is "(no stop)" when there is none.
+struct FatalStop {
+    std::string message;
+    std::string cause;
+};
+
+template <class Action>
+FatalStop fatal_stop(Action action) {
+    try {
+        action();
+    } catch (const FatalError& error) {
+        return {error.what(), error.cause()};
+    }
+    return {"(no stop)", ""};
+}
+
 }  // namespace corvamel::testing
