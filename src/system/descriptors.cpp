@@ -32,6 +32,11 @@ long read_some(int fd, char* buffer, std::size_t size) {
     }
 }
 
+bool set_nonblocking(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
 std::pair<UniqueFd, UniqueFd> make_pipe() {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) return {};

@@ -21,6 +21,9 @@ int write_all(int fd, std::string_view bytes);
 // the end, or -1 with errno set.
 long read_some(int fd, char* buffer, std::size_t size);
 
+// Puts `fd` in non-blocking mode; false when it cannot.
+bool set_nonblocking(int fd);
+
 // A pipe whose two ends close on exec: {read end, write end}; both empty
 // with errno set when it cannot be made.
 std::pair<UniqueFd, UniqueFd> make_pipe();
