@@ -87,6 +87,14 @@ sleep 0.5  # keys within the report's short delay are flushed, as they should be
 t send-keys -t break z
 wait_exit 0
 
+# A stop signal during the report's key wait still ends the run as the break
+# it was, through the same way out.
+start_at_menu break-signal
+t send-keys -t break-signal ab C-c
+wait_for -E '^Press any key to return to system$'
+kill -TERM "$(program_pid)"
+wait_exit 0
+
 # ---- signals: the stop signals end the program through its normal way out;
 # SIGINT from kill and a crash give the terminal back from the handler ----------
 for signal in TERM HUP QUIT INT SEGV; do
