@@ -15,7 +15,6 @@
 
 #include "core/fatal.hpp"
 #include "system/descriptors.hpp"
-#include "system/signal_dispositions.hpp"
 #include "system/system_clock.hpp"
 #include "terminal/terminal_signals.hpp"
 

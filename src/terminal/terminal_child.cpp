@@ -189,7 +189,7 @@ std::optional<int> TerminalBackend::relay_child(pid_t pid, int master, int child
             }
         }
         if (!typed.empty()) {
-            const ssize_t taken = ::write(master, typed.data(), typed.size());
+            const long taken = write_some(master, typed);
             if (taken > 0) typed.erase(0, static_cast<std::size_t>(taken));
         }
         if (fds[0].revents & POLLIN) {

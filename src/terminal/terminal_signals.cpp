@@ -100,12 +100,12 @@ void on_suspend(int signal_number) {
         // Stopped by the default action, as the terminal's own Ctrl+Z
         // would stop a program: the shell reports a stopped job.
         set_signal_action(signal_number, SIG_DFL);
-        sigset_t suspend;
-        sigemptyset(&suspend);
-        sigaddset(&suspend, signal_number);
-        sigprocmask(SIG_UNBLOCK, &suspend, nullptr);
+        sigset_t stopping;
+        sigemptyset(&stopping);
+        sigaddset(&stopping, signal_number);
+        sigprocmask(SIG_UNBLOCK, &stopping, nullptr);
         raise(signal_number);
-        sigprocmask(SIG_BLOCK, &suspend, nullptr);
+        sigprocmask(SIG_BLOCK, &stopping, nullptr);
         set_signal_action(signal_number, on_suspend, SA_RESTART);
     } else {
         kill(getpid(), SIGSTOP);
