@@ -36,7 +36,14 @@ int run_program(Backend& backend, const RunSettings& settings) {
     } catch (const ProgramEnd& end) {
         exit_code = end.exit_code;
     } catch (const ProgramBreak&) {
-        console.report_break();
+        // The report's key wait may be cut short (a stop signal, the
+        // terminal gone, Ctrl+C at the small-window notice): the run still
+        // ends as the break it was.
+        try {
+            console.report_break();
+        } catch (const TerminalLost&) {
+        } catch (const ProgramEnd&) {
+        }
         exit_code = 0;
     } catch (const FatalError& error) {
         fatal = error;
@@ -45,6 +52,7 @@ int run_program(Backend& backend, const RunSettings& settings) {
         } catch (const FatalError&) {
             // The key wait of the report met the end of the input.
         } catch (const TerminalLost&) {
+        } catch (const ProgramEnd&) {
         }
         exit_code = 255;
     } catch (const TerminalLost& lost) {

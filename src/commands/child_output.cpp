@@ -23,12 +23,20 @@ void ChildOutput::byte(std::uint8_t b) {
     case Escape::none:
         break;
     case Escape::started:
-        if (b == '[') escape_ = Escape::csi;
+        if (b == '[') {
+            escape_ = Escape::csi;
+            csi_.clear();
+        }
         else if (b == ']') escape_ = Escape::osc;
         else escape_ = Escape::none;  // a two-byte sequence
         return;
     case Escape::csi:
-        if (b >= 0x40 && b <= 0x7E) escape_ = Escape::none;
+        if (b >= 0x40 && b <= 0x7E) {
+            escape_ = Escape::none;
+            finish_csi(b);
+        } else if (csi_.size() < 32) {
+            csi_ += static_cast<char>(b);
+        }
         return;
     case Escape::osc:
         if (b == 0x07) escape_ = Escape::none;
@@ -39,6 +47,10 @@ void ChildOutput::byte(std::uint8_t b) {
         return;
     }
 
+    if (alternate_) {
+        if (b == 0x1B) escape_ = Escape::started;
+        return;
+    }
     if (needed_ > 0) {
         if ((b & 0xC0) == 0x80) {
             partial_ = (partial_ << 6) | (b & 0x3F);
@@ -77,6 +89,19 @@ void ChildOutput::finish_character(char32_t character) {
     }
     const std::optional<std::uint8_t> code = cp437_from_unicode(character);
     put(code ? *code : static_cast<std::uint8_t>('?'));
+}
+
+void ChildOutput::finish_csi(std::uint8_t final_byte) {
+    if ((final_byte != 'h' && final_byte != 'l') || csi_.empty() || csi_.front() != '?') return;
+    // "?1049h", and several modes at once: "?1;1049h".
+    std::size_t start = 1;
+    while (start <= csi_.size()) {
+        std::size_t end = csi_.find(';', start);
+        if (end == std::string::npos) end = csi_.size();
+        const std::string mode = csi_.substr(start, end - start);
+        if (mode == "1049" || mode == "1047" || mode == "47") alternate_ = final_byte == 'h';
+        start = end + 1;
+    }
 }
 
 void ChildOutput::put(std::uint8_t code) { console_.write_child_character(code); }

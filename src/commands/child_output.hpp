@@ -4,10 +4,14 @@
 // BS one column back, TAB to the next multiple of 8, a wrap after column 80
 // when the next character comes. UTF-8 is mapped back to code page 437 ('?'
 // for what has no glyph or does not decode); escape sequences and other
-// control codes are dropped. The bytes may arrive in pieces of any size.
+// control codes are dropped. What a full-screen child draws on its own
+// alternate screen (between ESC [?1049h and ESC [?1049l, or the older 47
+// and 1047) is not kept: it goes when the child leaves that screen, and the
+// screen under it shows again. The bytes may arrive in pieces of any size.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace corvamel {
@@ -28,11 +32,14 @@ private:
     void control(std::uint8_t b);
     void new_line();
     void finish_character(char32_t character);
+    void finish_csi(std::uint8_t final_byte);
 
     enum class Escape { none, started, csi, osc, osc_escape };
 
     Console& console_;
     Escape escape_ = Escape::none;
+    std::string csi_;        // the parameter and intermediate bytes of a CSI
+    bool alternate_ = false;  // the child draws on its own alternate screen
     char32_t partial_ = 0;  // the UTF-8 character being assembled
     int needed_ = 0;        // continuation bytes it still needs
     int length_ = 0;        // its full length in bytes

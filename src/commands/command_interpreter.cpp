@@ -40,33 +40,7 @@ pid_t spawn(const std::vector<std::string>& argv, const SpawnFileActions* action
     return pid;
 }
 
-// File actions that put the terminal on each of the child's standard
-// streams that is not one already; none when every one is, or when there is
-// no terminal to open.
-class TerminalStreams {
-public:
-    TerminalStreams() {
-        const bool streams_on_terminal[] = {isatty(STDIN_FILENO) == 1, isatty(STDOUT_FILENO) == 1,
-                                            isatty(STDERR_FILENO) == 1};
-        if (streams_on_terminal[0] && streams_on_terminal[1] && streams_on_terminal[2]) return;
-        terminal_ = UniqueFd(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC));
-        if (!terminal_) return;
-        actions_.emplace();
-        for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
-            if (!streams_on_terminal[fd]) actions_->duplicate(terminal_.get(), fd);
-    }
-
-    const SpawnFileActions* actions() const { return actions_ ? &*actions_ : nullptr; }
-
-private:
-    UniqueFd terminal_;
-    std::optional<SpawnFileActions> actions_;
-};
-
-bool wait_succeeded(pid_t pid) {
-    const std::optional<int> status = wait_for_child(pid);
-    return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
-}
+bool exited_well(std::optional<int> status) { return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0; }
 
 }  // namespace
 
@@ -89,31 +63,23 @@ bool CommandInterpreter::run_command(std::string_view text) {
 bool CommandInterpreter::run_child(const std::vector<std::string>& argv) {
     // The terminal must show what the program drew before the child writes under it.
     console_.show_progress();
-    // While a child runs, Ctrl+C and Ctrl+\ on its terminal are the child's
-    // business: the program ignores them, as system(3) does.
+    ChildOutput output(console_);
+    const std::optional<Backend::ChildRun> run =
+        console_.run_child_on_terminal(argv, [&output](std::string_view bytes) { output.feed(bytes); });
+    if (!run) return run_into_model(argv, output);
+    output.finish();
+    if (run->start_error != 0) cannot_start(run->start_error);
+    if (run->cursor)
+        console_.place_cursor_left_by_child(run->cursor->first, run->cursor->second);
+    else
+        console_.bring_cursor_into_text_area();
+    return exited_well(run->wait_status);
+}
+
+bool CommandInterpreter::run_into_model(const std::vector<std::string>& argv, ChildOutput& output) {
+    // Ctrl+C and Ctrl+\ on a terminal the program shares with the child
+    // are the child's business: the program ignores them, as system(3) does.
     const InterruptsIgnored interrupts;
-    if (console_.hand_over_terminal()) return run_on_terminal(argv);
-    return run_into_model(argv);
-}
-
-bool CommandInterpreter::run_on_terminal(const std::vector<std::string>& argv) {
-    // The program may have been started with its input or its error output
-    // elsewhere (corvamel 2>log); the child still reads and writes the terminal.
-    TerminalStreams streams;
-    pid_t pid = -1;
-    try {
-        pid = spawn(argv, streams.actions());
-    } catch (...) {
-        console_.take_back_terminal();
-        throw;
-    }
-    const bool succeeded = wait_succeeded(pid);
-    if (const std::optional<std::pair<int, int>> cursor = console_.take_back_terminal())
-        console_.place_cursor_left_by_child(cursor->first, cursor->second);
-    return succeeded;
-}
-
-bool CommandInterpreter::run_into_model(const std::vector<std::string>& argv) {
     auto [output_end, child_end] = make_pipe();
     if (!output_end) cannot_start(errno);
     pid_t pid = -1;
@@ -124,21 +90,12 @@ bool CommandInterpreter::run_into_model(const std::vector<std::string>& argv) {
         actions.duplicate(child_end.get(), STDERR_FILENO);
         pid = spawn(argv, &actions);
     }
-    // The output ends when the child (and whatever it started) has closed its copies.
     child_end.reset();
-
-    ChildOutput output(console_);
-    char buffer[4096];
-    for (;;) {
-        const long got = read_some(output_end.get(), buffer, sizeof buffer);
-        if (got <= 0) break;
-        output.feed(std::string_view(buffer, static_cast<std::size_t>(got)));
-    }
+    const std::optional<int> status =
+        collect_child_output(pid, output_end.get(), [&output](std::string_view bytes) { output.feed(bytes); });
     output.finish();
-    output_end.reset();
-    const bool succeeded = wait_succeeded(pid);
     console_.bring_cursor_into_text_area();
-    return succeeded;
+    return exited_well(status);
 }
 
 }  // namespace corvamel

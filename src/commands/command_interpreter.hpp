@@ -4,9 +4,11 @@
 // empty text starts COMSPEC, else $SHELL, else /bin/sh. Whatever the
 // command writes stays on the screen.
 //
-// On a terminal the child gets the real terminal and the cursor is asked
-// for afterwards; without one (stream mode, tests) the child reads
-// /dev/null and its output is written onto the screen model.
+// On a terminal the back end runs the child on a terminal of its own that
+// it relays to the real one, and asks where the cursor was left
+// afterwards; without one (stream mode, tests) the child reads /dev/null.
+// Either way what the child writes is kept in the screen model too, so a
+// repaint shows it.
 #pragma once
 
 #include <string>
@@ -15,6 +17,7 @@
 
 namespace corvamel {
 
+class ChildOutput;
 class Console;
 class Files;
 
@@ -32,8 +35,7 @@ public:
 
 private:
     bool run_child(const std::vector<std::string>& argv);
-    bool run_on_terminal(const std::vector<std::string>& argv);
-    bool run_into_model(const std::vector<std::string>& argv);
+    bool run_into_model(const std::vector<std::string>& argv, ChildOutput& output);
 
     Console& console_;
     Files& files_;

@@ -5,9 +5,12 @@
 // (keys from a list, a fake clock).
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "console/keys.hpp"
 #include "console/screen.hpp"
@@ -49,14 +52,29 @@ public:
     // then waits for a key).
     virtual bool is_screen() const = 0;
 
-    // Running a child process. On a terminal, hand_over gives the child the
-    // real terminal (cooked mode, cursor shown) and returns true; take_back
-    // makes the terminal the program's again and returns the cursor position
-    // the child left, when the terminal answered. Without a terminal
-    // hand_over returns false and the caller feeds the child's output into
-    // the model itself.
-    virtual bool hand_over_terminal() { return false; }
-    virtual std::optional<std::pair<int, int>> take_back_terminal() { return std::nullopt; }
+    // Running a child process on the terminal. The back end gives the child
+    // a terminal of its own (a pseudo-terminal of the program's, whose
+    // foreground the child's process group is) and relays it to the real
+    // one: keys typed go to the child, what the child writes is shown and
+    // handed to `output` as it comes, so that the caller can keep it in the
+    // screen model `model`, which is what the terminal shows afterwards.
+    // Keys typed that the child did not read stay for the program. A stop
+    // signal meanwhile is passed on to the child, what is left of it after
+    // a short grace is killed, and then the back end throws TerminalLost
+    // as at any other wait. Without a terminal it returns nothing: the
+    // caller runs the child itself and writes its output into the model.
+    struct ChildRun {
+        int start_error = 0;  // the error number when it could not be started
+        std::optional<int> wait_status;  // as waitpid reports it, when it could be waited for
+        // Where the child left the cursor (row, column, clamped to the
+        // screen), when the terminal told.
+        std::optional<std::pair<int, int>> cursor;
+    };
+    using ChildOutputSink = std::function<void(std::string_view)>;
+    virtual std::optional<ChildRun> run_child_on_terminal(const std::vector<std::string>& /*argv*/,
+                                                          const ChildOutputSink& /*output*/, const Screen& /*model*/) {
+        return std::nullopt;
+    }
 
     // The program ends: show the last screen if it changed and give the
     // terminal back. Called once; harmless to call again.

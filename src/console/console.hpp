@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "console/backend.hpp"
 #include "core/fatal.hpp"
@@ -75,13 +76,16 @@ public:
     void line_end();
 
     // What a child process leaves on the screen stays there, as content
-    // that scrolls with the text area, until the next clear_screen. On a
-    // terminal the child gets the real terminal: hand_over_terminal returns
-    // true, and take_back_terminal returns where the child left the cursor,
-    // when the terminal tells. Elsewhere the child's output is written into
-    // the model with write_child_character, move_child_cursor and line_end.
-    bool hand_over_terminal() { return backend_.hand_over_terminal(); }
-    std::optional<std::pair<int, int>> take_back_terminal() { return backend_.take_back_terminal(); }
+    // that scrolls with the text area, until the next clear_screen. Its
+    // output is written into the model with write_child_character,
+    // move_child_cursor and line_end: on a terminal, while the back end
+    // relays the child (run_child_on_terminal returns what became of it),
+    // elsewhere by the caller, which runs the child itself when
+    // run_child_on_terminal returns nothing.
+    std::optional<Backend::ChildRun> run_child_on_terminal(const std::vector<std::string>& argv,
+                                                           const Backend::ChildOutputSink& output) {
+        return backend_.run_child_on_terminal(argv, output, screen_);
+    }
     // Puts the cursor where the child left it (clamped to the screen), then
     // brings it into the text area.
     void place_cursor_left_by_child(int row, int column);

@@ -51,6 +51,7 @@ inline constexpr std::uint8_t key_tab = 9;
 inline constexpr std::uint8_t key_escape = 27;
 inline constexpr std::uint8_t key_ctrl_t = 20;
 inline constexpr std::uint8_t key_ctrl_c = 3;
+inline constexpr std::uint8_t key_ctrl_z = 26;
 
 // Parses the notation above; an unknown <name> is a programming error in a
 // test and throws std::invalid_argument.

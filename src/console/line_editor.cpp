@@ -75,7 +75,7 @@ LineEditor::Outcome LineEditor::handle(const Key& key) {
     case key_ctrl_c:
         return Outcome::break_off;
     case 0:
-    case 26:
+    case key_ctrl_z:
         // No file of the program can hold these: 26 ends a file for every
         // reader and 0 is dropped, so a password typed with one would be
         // stored wrongly.

@@ -1,9 +1,16 @@
 #include "system/child_process.hpp"
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+
+#include "system/descriptors.hpp"
+#include "system/system_clock.hpp"
 
 extern char** environ;
 
@@ -19,7 +26,8 @@ void SpawnFileActions::open(int fd, const char* path, int flags) {
 
 void SpawnFileActions::duplicate(int from, int fd) { posix_spawn_file_actions_adddup2(&actions_, from, fd); }
 
-int spawn_child(const std::vector<std::string>& argv, const SpawnFileActions* actions, pid_t& pid) {
+int spawn_child(const std::vector<std::string>& argv, const SpawnFileActions* actions, pid_t& pid,
+                SpawnOptions options) {
     std::vector<std::string> texts = argv;
     std::vector<char*> pointers;
     for (std::string& text : texts) pointers.push_back(text.data());
@@ -33,7 +41,9 @@ int spawn_child(const std::vector<std::string>& argv, const SpawnFileActions* ac
     sigemptyset(&none);
     posix_spawnattr_setsigdefault(&attributes, &all);
     posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+    if (options.new_session) flags |= POSIX_SPAWN_SETSID;
+    posix_spawnattr_setflags(&attributes, flags);
 
     const char* program = pointers.front();
     const bool on_path = argv.front().find('/') == std::string::npos;
@@ -50,6 +60,79 @@ std::optional<int> wait_for_child(pid_t pid) {
         if (errno != EINTR) return std::nullopt;
     }
     return status;
+}
+
+namespace {
+
+// How often a child without a pidfd is looked at.
+constexpr int child_look_interval_ms = 20;
+
+}  // namespace
+
+ChildEnd::ChildEnd(pid_t pid) : pid_(pid), fd_(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))) {}
+
+int ChildEnd::poll_timeout(int wanted) const {
+    if (fd_) return wanted;
+    return wanted < 0 ? child_look_interval_ms : std::min(wanted, child_look_interval_ms);
+}
+
+bool ChildEnd::ended() const {
+    if (fd_) {
+        pollfd end{fd_.get(), POLLIN, 0};
+        return ::poll(&end, 1, 0) > 0;
+    }
+    siginfo_t info{};
+    // WNOWAIT: the status stays for wait_for_child.
+    if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0) return errno == ECHILD;
+    return info.si_pid == pid_;
+}
+
+bool ChildEnd::wait_until(double deadline) const {
+    for (;;) {
+        if (ended()) return true;
+        const int left = milliseconds_until(deadline);
+        if (left == 0) return false;
+        pollfd end{fd_.get(), POLLIN, 0};
+        ::poll(&end, fd_ ? 1 : 0, poll_timeout(left));
+    }
+}
+
+bool signal_group(pid_t group, int signal) { return group > 1 && ::killpg(group, signal) == 0; }
+
+void drain_output(int fd, double deadline, const std::function<void(std::string_view)>& take) {
+    char buffer[4096];
+    while (monotonic_now() < deadline) {
+        const long got = read_some(fd, buffer, sizeof buffer);
+        if (got <= 0) return;  // nothing more waiting (EAGAIN), the writers gone, or an error
+        take(std::string_view(buffer, static_cast<std::size_t>(got)));
+    }
+}
+
+std::optional<int> collect_child_output(pid_t pid, int output_fd,
+                                        const std::function<void(std::string_view)>& take) {
+    const ChildEnd end(pid);
+    const bool nonblocking = set_nonblocking(output_fd);
+    bool output_open = true;
+    char buffer[4096];
+    while (output_open) {
+        pollfd fds[2] = {{output_fd, POLLIN, 0}, {end.fd(), POLLIN, 0}};
+        const int ready = ::poll(fds, end.fd() >= 0 ? 2 : 1, end.poll_timeout(-1));
+        if (ready < 0 && errno != EINTR) break;
+        if (fds[0].revents != 0) {
+            const long got = read_some(output_fd, buffer, sizeof buffer);
+            if (got > 0)
+                take(std::string_view(buffer, static_cast<std::size_t>(got)));
+            else if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+                output_open = false;  // every writer has closed it: all of it is read
+        }
+        if (output_open && end.ended()) {
+            // What the child wrote is in the pipe by now; a background job
+            // that goes on writing gets a little time, not for ever.
+            if (nonblocking) drain_output(output_fd, monotonic_now() + output_drain_seconds, take);
+            break;
+        }
+    }
+    return wait_for_child(pid);
 }
 
 }  // namespace corvamel

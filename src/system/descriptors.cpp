@@ -33,6 +33,19 @@ long read_some(int fd, char* buffer, std::size_t size) {
     }
 }
 
+long write_some(int fd, std::string_view bytes) {
+    for (;;) {
+        const ssize_t done = ::write(fd, bytes.data(), bytes.size());
+        if (done < 0 && errno == EINTR) continue;
+        return static_cast<long>(done);
+    }
+}
+
+bool set_nonblocking(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
 std::pair<UniqueFd, UniqueFd> make_pipe() {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) return {};

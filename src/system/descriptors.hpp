@@ -22,6 +22,14 @@ int write_all(int fd, std::string_view bytes);
 // the end, or -1 with errno set.
 long read_some(int fd, char* buffer, std::size_t size);
 
+// Puts `fd` in non-blocking mode; false when it cannot.
+bool set_nonblocking(int fd);
+
+// One write of what the descriptor takes now (for one in non-blocking
+// mode), taken up again when interrupted. Returns the byte count, or -1
+// with errno set.
+long write_some(int fd, std::string_view bytes);
+
 // A pipe whose two ends close on exec: {read end, write end}; both empty
 // with errno set when it cannot be made.
 std::pair<UniqueFd, UniqueFd> make_pipe();

@@ -2,8 +2,8 @@
 // and put back, exactly as it was (handler, mask and flags), when its owner
 // ends; owners nest and unwind in the reverse order of their start.
 //
-// A run holds ProgramDispositions; a foreground child runs inside
-// InterruptsIgnored; a write that must see a closed reader as EPIPE holds
+// A run holds ProgramDispositions; a child that shares the program's
+// process group (stream mode) runs inside InterruptsIgnored; a write that must see a closed reader as EPIPE holds
 // SignalIgnored(SIGPIPE). The terminal's own handlers (terminal_signals)
 // are set and put back through set_signal_action / restore_signal_action.
 // Children start with every signal at its default (spawn_child).
@@ -35,9 +35,10 @@ private:
     struct sigaction saved_ {};
 };
 
-// While a child runs in the foreground, Ctrl+C and Ctrl+\ on its terminal
-// are the child's business: the program ignores SIGINT and SIGQUIT, as
-// system(3) does.
+// While a child that shares the program's process group runs, Ctrl+C and
+// Ctrl+\ on their terminal are the child's business: the program ignores
+// SIGINT and SIGQUIT, as system(3) does. (On the program's own terminal a
+// child runs on a terminal of its own instead, where they reach it alone.)
 class InterruptsIgnored {
 private:
     SignalIgnored interrupt_{SIGINT};

@@ -23,6 +23,11 @@ float local_time_of_day() {
     return static_cast<float>(hundredths) / 100.0f;
 }
 
+int milliseconds_until(double deadline) {
+    const double left = deadline - monotonic_now();
+    return left <= 0 ? 0 : static_cast<int>(std::ceil(left * 1000.0));
+}
+
 void sleep_until(double deadline) {
     for (;;) {
         const double left = deadline - monotonic_now();

@@ -7,6 +7,9 @@ namespace corvamel {
 double monotonic_now();
 // Seconds since local midnight, cut to hundredths.
 float local_time_of_day();
+// Whole milliseconds from now to `deadline` (monotonic seconds), rounded
+// up; 0 once it has passed. For the timeouts of poll.
+int milliseconds_until(double deadline);
 // Sleeps until the monotonic clock reaches `deadline` (signals do not cut it short).
 void sleep_until(double deadline);
 

@@ -1,5 +1,6 @@
 #include "terminal/key_decoder.hpp"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -401,6 +402,13 @@ void KeyDecoder::drop_pending() {
     sequence_.clear();
     sequence_overflow_ = false;
     after_cr_ = false;
+}
+
+bool KeyDecoder::take(Key key) {
+    const auto found = std::find(keys_.begin(), keys_.end(), key);
+    if (found == keys_.end()) return false;
+    keys_.erase(found);
+    return true;
 }
 
 std::optional<Key> KeyDecoder::next_key() {

@@ -59,6 +59,9 @@ public:
 
     bool has_key() const { return !keys_.empty(); }
     std::optional<Key> next_key();
+    // Takes the first decoded key equal to `key` out of the queue, wherever
+    // it stands; false when there is none.
+    bool take(Key key);
 
     // A cursor position query was sent: the next `CSI row;column R` is its
     // answer rather than a key (the same shape as Ctrl+F3 otherwise).

@@ -15,7 +15,6 @@
 
 #include "core/fatal.hpp"
 #include "system/descriptors.hpp"
-#include "system/signal_dispositions.hpp"
 #include "system/system_clock.hpp"
 #include "terminal/terminal_signals.hpp"
 
@@ -163,7 +162,8 @@ void TerminalBackend::wait_for_room() {
     while (!fits()) {
         // No answer is typed on the notice: the cursor stays hidden there.
         std::string notice = "\x1b[0m\x1b[2J\x1b[H\x1b[?25l";
-        const std::string text = "Please make the window at least 80 x 25 (now " + std::to_string(columns_) + " x " +
+        // 24 rows are enough: the program then runs without the key line.
+        const std::string text = "Please make the window at least 80 x 24 (now " + std::to_string(columns_) + " x " +
                                  std::to_string(rows_) + ")";
         notice += text.substr(0, static_cast<std::size_t>(std::max(columns_, 1)));
         write_all(notice);
@@ -179,6 +179,11 @@ void TerminalBackend::wait_for_room() {
                 break;
             }
             read_input(std::nullopt);
+            // There is no room for the report of a break: Ctrl+C ends the
+            // program at once, as a break would (exit code 0).
+            if (decoder_.take(Key::character(key_ctrl_c))) throw ProgramEnd{0};
+            if (input_is_terminal_ && terminal_signals::can_suspend() && decoder_.take(Key::character(key_ctrl_z)))
+                suspend();
         }
         read_size();
     }
@@ -197,6 +202,8 @@ void TerminalBackend::present(const Screen& screen, Moment moment) {
 }
 
 void TerminalBackend::bell() { write_all("\a"); }
+
+bool TerminalBackend::suspend() { return input_is_terminal_ && terminal_signals::suspend(); }
 
 void TerminalBackend::finish(const Screen& screen) {
     if (finished_) return;
@@ -252,7 +259,14 @@ std::optional<Key> TerminalBackend::wait_key(std::optional<double> deadline) {
     bool looked = false;  // even a deadline already past looks at what was typed
     for (;;) {
         handle_signals();
-        if (std::optional<Key> key = decoder_.next_key()) return key;
+        if (std::optional<Key> key = decoder_.next_key()) {
+            if (*key != Key::character(key_ctrl_z)) return key;
+            const double stopped_at = monotonic_now();
+            if (!suspend()) return key;  // no job control: refused like any key that cannot be typed
+            // The time spent stopped does not count against a pause.
+            if (deadline) *deadline += monotonic_now() - stopped_at;
+            continue;  // handle_signals takes the terminal again and redraws
+        }
         if (input_ended_ && !decoder_.pending()) {
             if (!deadline)
                 throw FatalError("Input past end of file", "standard input ended while the program waited for a key");
@@ -275,56 +289,5 @@ void TerminalBackend::flush_input() {
 double TerminalBackend::monotonic_seconds() { return monotonic_now(); }
 
 float TerminalBackend::time_of_day() { return local_time_of_day(); }
-
-// ---- child processes ----------------------------------------------------------
-
-bool TerminalBackend::hand_over_terminal() {
-    if (!wanted_drawn_) draw(wanted_);
-    const int row = std::clamp(shown_.cursor_row, 1, options_.rows);
-    const int column = std::clamp(shown_.cursor_column, 1, screen_columns);
-    std::string bytes = "\x1b[0m\x1b[r";  // resets the region and homes the cursor
-    bytes += "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
-    bytes += "\x1b[?7h\x1b[?25h";
-    write_all(bytes);
-    if (input_is_terminal_) tcsetattr(input_fd_, TCSADRAIN, &saved_);
-    terminal_signals::set_active(false);
-    state_.child_ran();
-    return true;
-}
-
-std::optional<std::pair<int, int>> TerminalBackend::take_back_terminal() {
-    if (input_is_terminal_) {
-        // A child that was stopped or killed can leave its process group in
-        // the foreground; the program would then stop at its next read.
-        SignalIgnored background_write(SIGTTOU);
-        tcsetpgrp(input_fd_, getpgrp());
-    }
-    raw_mode();
-    terminal_signals::set_active(true);
-    read_size();
-    decoder_.drop_pending();
-    state_.child_ran();
-    // A child that used the alternate screen itself (less, vi) leaves it on
-    // the way out; without entering it again the program would go on
-    // drawing over the user's own screen. Terminals ignore this while the
-    // alternate screen is still on.
-    write_all("\x1b[?1049h\x1b[?25l\x1b[?7l");
-    // The child's output may have scrolled the whole terminal, key line row
-    // included, which the model never scrolls: draw row 25 again.
-    for (int column = 1; column <= screen_columns; ++column) shown_.at(key_line_row, column) = Cell{0, {0, 0}};
-
-    // Where did the child leave the cursor? The answer comes in with the
-    // keys; keys typed meanwhile stay queued.
-    decoder_.take_cursor_report();
-    decoder_.expect_cursor_report();
-    write_all("\x1b[6n");
-    const double deadline = monotonic_now() + cursor_query_timeout;
-    std::optional<std::pair<int, int>> report;
-    while (!(report = decoder_.take_cursor_report()) && monotonic_now() < deadline && !input_ended_)
-        read_input(deadline);
-    if (!report) return std::nullopt;
-    // tmux may answer column 81 after a write in column 80.
-    return std::pair{std::clamp(report->first, 1, options_.rows), std::clamp(report->second, 1, screen_columns)};
-}
 
 }  // namespace corvamel

@@ -7,13 +7,21 @@
 //
 // The picture is drawn at the top left. A terminal of exactly 24 rows runs
 // without the key line row; a smaller one (or one under 80 columns) shows a
-// notice and waits until it is enlarged, keys typed meanwhile staying queued.
+// notice and waits until it is enlarged, keys typed meanwhile staying queued;
+// Ctrl+C there ends the program at once (exit code 0, as for a break).
+//
+// Ctrl+Z suspends the program where it runs as a job of a shell with job
+// control (the terminal given back, redrawn at `fg`, typed answer and keys
+// kept); elsewhere it reaches the console as byte 26, which is refused.
 #pragma once
 
+#include <sys/types.h>
 #include <termios.h>
 
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/backend.hpp"
 #include "core/unique_fd.hpp"
@@ -39,15 +47,14 @@ public:
     double monotonic_seconds() override;
     float time_of_day() override;
     bool is_screen() const override { return true; }
-    // The child gets the terminal in the state it was in before the program
-    // started (cooked), with the scroll region reset, autowrap on and the
-    // cursor shown where the model has it. Ctrl+C and Ctrl+\ now reach the
-    // program as signals: the caller ignores them while the child runs
-    // (InterruptsIgnored).
-    bool hand_over_terminal() override;
-    // Raw again; asks the terminal where the child left the cursor (row and
-    // column, clamped to the screen) and gives up after a quarter second.
-    std::optional<std::pair<int, int>> take_back_terminal() override;
+    // The child runs on a pseudo-terminal in the settings the real terminal
+    // had before the program started (cooked) and of its size; the real
+    // one stays in raw mode and shows what the child writes, with the
+    // scroll region reset, autowrap on and the cursor shown, starting where
+    // the model has the cursor. Afterwards the terminal is asked where the
+    // cursor was left (given up after a quarter second).
+    std::optional<ChildRun> run_child_on_terminal(const std::vector<std::string>& argv,
+                                                  const ChildOutputSink& output, const Screen& model) override;
     void finish(const Screen& screen) override;
 
     // Working frames closer together than this are skipped (the latest
@@ -55,6 +62,9 @@ public:
     static constexpr double working_frame_interval = 0.040;
     // How long the terminal may take to answer the cursor query.
     static constexpr double cursor_query_timeout = 0.250;
+    // How long a child may take to end after a stop signal was passed on
+    // to it before what is left of it is killed.
+    static constexpr double child_stop_grace = 3.0;
 
 private:
     // Keys from `opened_input` (owned), or standard input when it is empty.
@@ -74,6 +84,19 @@ private:
     // and decodes what came. Throws TerminalLost when the terminal is gone.
     void read_input(std::optional<double> deadline);
     void write_all(std::string_view bytes);
+    // Ctrl+Z: gives the terminal back and stops the program's job until
+    // `fg`; false where there is no job control.
+    bool suspend();
+
+    // Running a child (terminal_child.cpp): relays the child's terminal
+    // until the child has ended, passing a stop signal on and killing what
+    // is left after the grace; returns its wait status, and in
+    // `unread_keys` the keys typed to it that it did not read.
+    std::optional<int> relay_child(pid_t pid, int master, int child_side, const ChildOutputSink& output,
+                                   std::string& unread_keys);
+    // The terminal is the program's again after a child; `model` is what
+    // it shows now. Throws TerminalLost when a stop signal came meanwhile.
+    std::optional<std::pair<int, int>> take_back_after_child(const Screen& model, std::string_view unread_keys);
 
     // The terminal opened for the keys when standard input is not it
     // (before input_fd_, which is initialised from it).
@@ -95,6 +118,9 @@ private:
     bool wanted_drawn_ = true;
     double last_frame_time_ = -1;
     bool last_frame_working_ = false;
+    // The terminal was resized or taken from the program while a child ran:
+    // what it shows is unknown afterwards.
+    bool repaint_after_child_ = false;
     int rows_ = screen_rows;
     int columns_ = screen_columns;
 };

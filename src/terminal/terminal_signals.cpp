@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "system/job_control.hpp"
 #include "system/signal_dispositions.hpp"
 
 namespace corvamel::terminal_signals {
@@ -21,6 +22,9 @@ volatile sig_atomic_t active_flag = 0;
 volatile sig_atomic_t stop_flag = 0;
 volatile sig_atomic_t resized_flag = 0;
 volatile sig_atomic_t continued_flag = 0;
+// A stop goes through the shell's job control (SIGTSTP, which the system
+// would drop where there is none) rather than SIGSTOP.
+volatile sig_atomic_t stop_as_job = 0;
 
 int input = -1;
 int output = -1;
@@ -28,6 +32,9 @@ termios saved_settings{};
 int wake_pipe[2] = {-1, -1};
 bool installed = false;
 bool atexit_registered = false;
+// SIGTSTP was ignored when the program started: whoever started it wants
+// it never stopped.
+bool suspend_ignored = false;
 
 constexpr int stop_signals[] = {SIGTERM, SIGHUP, SIGQUIT};
 constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
@@ -86,11 +93,26 @@ void on_continue(int) {
     wake();
 }
 
-void on_suspend(int) {
+void on_suspend(int signal_number) {
     const int saved_errno = errno;
     restore_now();
-    kill(getpid(), SIGSTOP);
+    if (stop_as_job) {
+        // Stopped by the default action, as the terminal's own Ctrl+Z
+        // would stop a program: the shell reports a stopped job.
+        set_signal_action(signal_number, SIG_DFL);
+        sigset_t stopping;
+        sigemptyset(&stopping);
+        sigaddset(&stopping, signal_number);
+        sigprocmask(SIG_UNBLOCK, &stopping, nullptr);
+        raise(signal_number);
+        sigprocmask(SIG_BLOCK, &stopping, nullptr);
+        set_signal_action(signal_number, on_suspend, SA_RESTART);
+    } else {
+        kill(getpid(), SIGSTOP);
+    }
     // Going on after SIGCONT: the main loop takes the terminal again.
+    continued_flag = 1;
+    wake();
     errno = saved_errno;
 }
 
@@ -120,6 +142,9 @@ void install(int input_fd, int output_fd, const termios& saved) {
     handle(SIGWINCH, on_resize, SA_RESTART);
     handle(SIGCONT, on_continue, SA_RESTART);
     handle(SIGTSTP, on_suspend, SA_RESTART);
+    suspend_ignored = previous[previous_count - 1].action.sa_handler == SIG_IGN;
+    if (suspend_ignored) restore_signal_action(SIGTSTP, previous[previous_count - 1].action);
+    stop_as_job = job_control_available() ? 1 : 0;
     handle(SIGALRM, on_alarm, SA_RESTART);
     if (!atexit_registered) {
         std::atexit(restore_at_exit);
@@ -148,6 +173,21 @@ void restore_now() {
     }
     if (input >= 0) tcsetattr(input, TCSADRAIN, &saved_settings);
     errno = saved_errno;
+}
+
+bool can_suspend() { return installed && !suspend_ignored && job_control_available(); }
+
+bool suspend() {
+    if (!can_suspend()) return false;
+    stop_as_job = 1;
+    // The whole job stops, as for the terminal's own Ctrl+Z; our handler
+    // runs before kill returns, and returns once the job goes on.
+    kill(0, SIGTSTP);
+    return true;
+}
+
+void hold_stop(unsigned seconds) {
+    if (stop_flag != 0) alarm(seconds);
 }
 
 int wake_fd() { return wake_pipe[0]; }

@@ -8,7 +8,9 @@
 // Those write a precomputed restore string and restore the saved termios
 // (both async-signal-safe) and then die by the signal's default action.
 // SIGTSTP gives the terminal back before the program stops; SIGCONT is
-// reported so the terminal can be taken again.
+// reported so the terminal can be taken again. A stop signal that arrives
+// while a command runs is passed on to the command by the main loop, which
+// holds off the emergency path meanwhile (hold_stop).
 //
 // One terminal at a time: this is process-wide state.
 #pragma once
@@ -33,6 +35,19 @@ void set_active(bool active);
 // Gives the terminal back now: restore string and saved termios. Safe in a
 // signal handler; does nothing while inactive.
 void restore_now();
+
+// Ctrl+Z: gives the terminal back and stops the program's job; returns
+// true once it goes on (the main loop then takes the terminal again, as
+// after any SIGCONT). Where there is no job control (the program leads its
+// session, its process group is orphaned, or it was started with SIGTSTP
+// ignored) it does nothing and returns false.
+bool suspend();
+// Whether suspend would stop the program now.
+bool can_suspend();
+
+// The program is acting on a stop signal (ending a command first): the
+// emergency end comes `seconds` from now instead.
+void hold_stop(unsigned seconds);
 
 // The read end of the self-pipe: readable when a handler set a flag.
 int wake_fd();

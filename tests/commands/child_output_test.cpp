@@ -1,4 +1,4 @@
-// A child's output as it lands on the screen model in stream mode.
+// A child's output as it lands on the screen model.
 #include "commands/child_output.hpp"
 
 #include <gtest/gtest.h>
@@ -42,6 +42,10 @@ TEST(ChildOutputTest, BytesLandAsAPlainTerminalShowsThem) {
         {"a full row then a line end makes no blank row", {std::string(80, 'w') + "\nx"}, std::string(80, 'w'),
          "x", 2, 2},
         {"a full row then more text wraps", {std::string(80, 'w') + "xy"}, std::string(80, 'w'), "xy", 2, 3},
+        {"what a child draws on its own alternate screen goes with it",
+         {"ls\r\n\x1B[?1049h\x1B[Hfull\r\nscreen", "\x1B[?1049l$ "}, "ls", "$", 2, 3},
+        {"the older alternate screens, and several modes at once",
+         {"a\x1B[?47hX\x1B[?47lb\x1B[?1;1047hY\x1B[?1047l\x1B[?25hc"}, "abc", "", 1, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -226,31 +226,38 @@ TEST_F(CommandInterpreterTest, InterruptsGoToTheChildNotTheProgram) {
     EXPECT_EQ(now.sa_handler, SIG_DFL);  // given back afterwards
 }
 
-// A back end that plays a terminal: the child writes straight to it, and it
-// reports where the cursor was left.
+// A back end that plays a terminal: it "runs" the child itself, hands on
+// what the child wrote and reports where the cursor was left.
 class TerminalLikeBackend : public ScriptedBackend {
 public:
-    bool hand_over_terminal() override {
-        ++hand_overs;
-        shown_at_hand_over = presented_now;
-        return true;
-    }
-    std::optional<std::pair<int, int>> take_back_terminal() override {
-        ++take_backs;
-        return cursor;
+    std::optional<ChildRun> run_child_on_terminal(const std::vector<std::string>& argv, const ChildOutputSink& output,
+                                                  const Screen& /*model*/) override {
+        ++runs;
+        shown_at_start = presented_now;
+        last_argv = argv;
+        ChildRun run;
+        run.start_error = start_error;
+        if (start_error != 0) return run;
+        output(child_writes);
+        run.wait_status = exit_code << 8;
+        run.cursor = cursor;
+        return run;
     }
     void present(const Screen& screen, Moment moment) override {
         presented_now = screen;
         ScriptedBackend::present(screen, moment);
     }
-    int hand_overs = 0;
-    int take_backs = 0;
+    int runs = 0;
     Screen presented_now;
-    Screen shown_at_hand_over;
+    Screen shown_at_start;
+    std::vector<std::string> last_argv;
+    std::string child_writes;
+    int exit_code = 0;
+    int start_error = 0;
     std::optional<std::pair<int, int>> cursor;
 };
 
-TEST(CommandInterpreterTerminalTest, TheChildGetsTheTerminalAndTheCursorComesBack) {
+TEST(CommandInterpreterTerminalTest, TheChildsOutputLandsInTheModelAndTheCursorComesBack) {
     TerminalLikeBackend backend;
     Console console(backend);
     Files files(fs::temp_directory_path());
@@ -259,32 +266,45 @@ TEST(CommandInterpreterTerminalTest, TheChildGetsTheTerminalAndTheCursorComesBac
 
     console.move_to(3, 1);
     console.write_text("drawn");
+    console.line_end();
+    backend.child_writes = "one\r\ntwo\r\n";
     backend.cursor = std::pair{12, 7};
     EXPECT_TRUE(commands.run_command("true"));
-    EXPECT_EQ(backend.hand_overs, 1);
-    EXPECT_EQ(backend.take_backs, 1);
-    EXPECT_EQ(screen_row_text(backend.shown_at_hand_over, 3), "drawn");  // drawn before the child writes
-    EXPECT_EQ(console.screen().cursor_row, 12);
+    EXPECT_EQ(backend.runs, 1);
+    EXPECT_EQ(backend.last_argv, (std::vector<std::string>{"/bin/sh", "-c", "true"}));
+    EXPECT_EQ(screen_row_text(backend.shown_at_start, 3), "drawn");  // drawn before the child writes
+    EXPECT_EQ(screen_row_text(console.screen(), 4), "one");         // kept for a repaint
+    EXPECT_EQ(screen_row_text(console.screen(), 5), "two");
+    EXPECT_EQ(console.screen().cursor_row, 12);  // where the terminal says
     EXPECT_EQ(console.screen().cursor_column, 7);
 
     // Left on row 25: a line end brings it to row 24 with the text area scrolled.
+    backend.child_writes.clear();
     backend.cursor = std::pair{25, 40};
+    backend.exit_code = 1;
     EXPECT_FALSE(commands.run_command("false"));
     EXPECT_EQ(console.screen().cursor_row, 24);
     EXPECT_EQ(console.screen().cursor_column, 1);
     EXPECT_EQ(screen_row_text(console.screen(), 2), "drawn");
 
-    // No answer from the terminal: the cursor stays where it was.
+    // No answer from the terminal: the cursor stays where the output left it.
+    backend.exit_code = 0;
     backend.cursor.reset();
+    backend.child_writes = "abc";
     EXPECT_TRUE(commands.run_command("true"));
     EXPECT_EQ(console.screen().cursor_row, 24);
+    EXPECT_EQ(console.screen().cursor_column, 4);
 
-    // A child that cannot start still gives the terminal back first.
-    setenv("COMSPEC", "/nonexistent/interpreter", 1);
+    // A child that cannot start stops the program.
+    backend.start_error = ENOENT;
     EXPECT_THROW(commands.run_command("dir"), FatalError);
-    EXPECT_EQ(backend.hand_overs, 4);
-    EXPECT_EQ(backend.take_backs, 4);
-    unsetenv("COMSPEC");
+    backend.start_error = ENOMEM;
+    try {
+        commands.run_command("dir");
+        ADD_FAILURE() << "no stop";
+    } catch (const FatalError& error) {
+        EXPECT_STREQ(error.what(), "Out of memory");
+    }
 }
 
 }  // namespace

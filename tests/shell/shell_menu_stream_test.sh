@@ -1,8 +1,9 @@
 #!/bin/bash
 # The real binary in stream mode: one command through the shell menu (its
 # output stays on the screen under "Press Any Key to Return"), the built-in
-# copy, BACKUP and RESTORE typed at the main menu, and an interpreter that
-# cannot be started.
+# copy, BACKUP and RESTORE typed at the main menu, a command that leaves a
+# background job (it returns at once), and an interpreter that cannot be
+# started.
 set -u
 source "$(dirname "$0")/../support/stream.sh"
 
@@ -37,6 +38,20 @@ cmp PassMast.arc Passmast.bak || fail "Passmast.bak differs from the master file
 [ ! -e Passmast.Old ] || fail "Passmast.Old appeared"
 expect_private Passmast.bak
 ls -A | grep -q '^\.' && fail "a temporary file was left: $(ls -A)"
+
+# A command that leaves a background job returns when the interpreter ends:
+# the job, which keeps the output pipe open, is not waited for. Timed
+# against the same run without the job.
+at_exit '[ -s bg.pid ] && kill "$(cat bg.pid)" 2> /dev/null'
+seconds() { local start=$EPOCHREALTIME; "$@"; echo $((${EPOCHREALTIME/./} - ${start/./})) > took; }
+seconds run_keys ' 6\r2\recho started; echo done\rx3\r7\ry'
+expect_rc 0 "without a background job"
+plain=$(cat took)
+seconds run_keys ' 6\r2\rsleep 20 & echo $! > bg.pid; echo started; echo done\rx3\r7\ry'
+expect_rc 0 "with a background job"
+[ $(($(cat took) - plain)) -lt 1000000 ] || fail "the background job held the program: $(cat took) us against $plain us"
+screen_with 'Press Any Key' | grep -qx 'started' || fail "the command's output is not on the screen"
+screen_with 'Press Any Key' | grep -qx 'done' || fail "the command's last output was not read"
 
 # An interpreter that cannot be started stops the program.
 run_keys ' 6\r2\rdir\r' COMSPEC="$work/no-such-interpreter"

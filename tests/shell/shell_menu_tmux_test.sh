@@ -1,9 +1,11 @@
 #!/bin/bash
 # The real binary on a terminal (tmux, 80x25): option 1 of the shell menu
-# starts an interactive shell on the real terminal, in cooked mode; `exit`
+# starts an interactive shell on the terminal, in cooked mode; `exit`
 # brings the shell menu back, redrawn, with the terminal in raw mode again
-# (a single key is taken without Enter). At the end the terminal is as it
-# was before the program started.
+# (a single key is taken without Enter). A command's output stays on the
+# screen and in the program's picture (a repaint shows it), a key typed
+# while a command runs stays for the program, and at the end the terminal
+# is as it was before the program started.
 set -u
 source "$(dirname "$0")/../support/tmux.sh"
 
@@ -48,10 +50,29 @@ wait_for 'Press Any Key to Return'
 row 13 | grep -qx ' *Enter Dos Command > ? echo from-a-command' || fail "prompt not on row 13"
 row 14 | grep -qx 'from-a-command' || fail "the command's output is not on row 14"
 row 23 | grep -qx ' \{25\}Press Any Key to Return' || fail "Press Any Key not on row 23"
+# The output is kept in the program's screen too: a window made too small
+# (the notice wipes the terminal) and then large again shows it once more.
+t resize-window -t S -x 60 -y 20
+wait_for 'Please make the window at least 80 x 24'
+t resize-window -t S -x 80 -y 25
+wait_for 'Press Any Key to Return'
+row 14 | grep -qx 'from-a-command' || fail "the command's output was lost in the repaint"
+row 13 | grep -qx ' *Enter Dos Command > ? echo from-a-command' || fail "prompt not on row 13 after the repaint"
 keys q
 wait_gone 'Press Any Key to Return'
 wait_for 'Option (1-3):?'
 [ "$(row 12)" = '                        Option (1-3):?' ] || fail "the key was echoed"
+
+# A key typed while a command runs and does not read it is the program's:
+# it answers "Press Any Key to Return".
+keys 2 Enter
+wait_for 'Enter Dos Command >'
+keys -l 'sleep 1; echo slept'
+keys Enter q
+wait_for 'slept'
+# The menu drawn from scratch: the key was taken.
+wait_gone 'Enter Dos Command >'
+wait_for 'Option (1-3):?'
 
 # A command that leaves the alternate screen (as less and vi do on their
 # way out) does not leave the program drawing over the user's own screen,

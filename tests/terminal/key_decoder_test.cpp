@@ -251,5 +251,15 @@ TEST(KeyDecoder, GarbageNeverStopsTheDecoder) {
     }
 }
 
+TEST(KeyDecoderTest, TakeRemovesOneKeyFromAnywhereInTheQueue) {
+    // Ctrl+Z or Ctrl+C picked out of type-ahead; the keys around them stay in order.
+    KeyDecoder decoder;
+    decoder.feed("a\x1a" "b\x1a", 0);
+    EXPECT_TRUE(decoder.take(Key::character(key_ctrl_z)));
+    EXPECT_FALSE(decoder.take(Key::character(key_ctrl_c)));
+    EXPECT_EQ(notation({*decoder.next_key(), *decoder.next_key(), *decoder.next_key()}), "ab<x1a>");
+    EXPECT_FALSE(decoder.take(Key::character(key_ctrl_z)));
+}
+
 }  // namespace
 }  // namespace corvamel

@@ -1,6 +1,7 @@
 // The terminal back end on a pseudo-terminal: what it sends, the keys it
-// reads, the lone Esc timeout, handing the terminal to a child and taking it
-// back with the cursor query, a stop signal, and a terminal that goes away.
+// reads, the lone Esc timeout, a child run on a terminal of its own and
+// relayed (with the cursor query afterwards, and a stop signal meanwhile),
+// a stop signal, and a terminal that goes away.
 #include "terminal/terminal_backend.hpp"
 
 #include <fcntl.h>
@@ -12,11 +13,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/fatal.hpp"
+#include "system/process_table.hpp"
 #include "system/system_clock.hpp"
 #include "support/vt_interpreter.hpp"
 
@@ -139,58 +145,141 @@ TEST_F(TerminalBackendTest, KeysAndTheLoneEscape) {
     backend.finish(Screen{});
 }
 
-TEST_F(TerminalBackendTest, ChildGetsTheTerminalAndTheCursorQueryKeepsTypedKeys) {
+// The terminal's side while a child runs: waits until the program has
+// written `text` (collected into `seen`), then types `keys`.
+void wait_then_type(TerminalBackendTest& terminal, std::string& seen, std::string_view text, std::string_view keys) {
+    const double give_up = monotonic_now() + 5;
+    while (seen.find(text) == std::string::npos && monotonic_now() < give_up) seen += terminal.output();
+    terminal.type(keys);
+}
+
+TEST_F(TerminalBackendTest, ChildRunsOnATerminalOfItsOwnRelayedToTheRealOne) {
     const termios before = settings();
     TerminalBackend backend(slave, slave);
     Screen model = menu_like();
     backend.present(model, Backend::Moment::wait);
     vt.write(output());
 
-    ASSERT_TRUE(backend.hand_over_terminal());
-    EXPECT_TRUE(same_settings(settings(), before)) << "the child runs in the terminal's own settings";
-    const std::string handed = output();
+    // The child: in a session of its own, on a terminal in the settings the
+    // real one had (a line is typed and edited there), and what it writes
+    // reaches both the terminal and the caller.
+    const std::vector<std::string> argv = {
+        "/bin/sh", "-c",
+        "set -- $(cat /proc/$$/stat); "
+        "[ \"$6\" = $$ ] && echo own-session; [ -t 0 ] && [ -t 1 ] && [ -t 2 ] && echo terminal; "
+        "echo child; read -r line; echo \"got:$line\""};
+    std::string seen;
+    bool raw_while_child = false;
+    std::thread terminal([&] {
+        wait_then_type(*this, seen, "child", "typex\x7f\rk");  // the child reads one line; k is typed ahead
+        raw_while_child = !(settings().c_lflag & ICANON);
+        wait_then_type(*this, seen, "\x1b[6n", "\x1b[17;81R");
+    });
+    std::string relayed;
+    const std::optional<Backend::ChildRun> run =
+        backend.run_child_on_terminal(argv, [&](std::string_view bytes) { relayed += bytes; }, model);
+    terminal.join();
+    seen += output();
+
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->start_error, 0);
+    ASSERT_TRUE(run->wait_status);
+    EXPECT_TRUE(WIFEXITED(*run->wait_status) && WEXITSTATUS(*run->wait_status) == 0);
+    // Echoed by the child's terminal as typed (the k too), edited by its line rules.
+    EXPECT_EQ(relayed, "own-session\r\nterminal\r\nchild\r\ntypex\b \b\r\nkgot:type\r\n");
+    EXPECT_NE(seen.find(relayed), std::string::npos) << "the terminal shows what the child wrote";
+    EXPECT_TRUE(raw_while_child) << "the real terminal stays in the program's hands";
+    const std::string handed = seen.substr(0, seen.find("own-session"));
     EXPECT_NE(handed.find("\x1b[r"), std::string::npos);
     EXPECT_NE(handed.find("\x1b[?25h"), std::string::npos);
     EXPECT_NE(handed.find("\x1b[?7h"), std::string::npos);
-    vt.write(handed);
-    EXPECT_EQ(vt.cursor_row(), 16) << "the child starts where the program's cursor is";
-    EXPECT_EQ(vt.cursor_column(), 39);
-    vt.write("child\r\n");  // what the child printed
-
-    // The terminal: once asked, a key typed before its answer, and the
-    // answer (tmux may give column 81 after a write in column 80).
-    std::string taken;
-    std::thread terminal([&] {
-        const double give_up = monotonic_now() + 2;
-        while (taken.find("\x1b[6n") == std::string::npos && monotonic_now() < give_up) taken += output();
-        type("k\x1b[17;81R");
-    });
-    const std::optional<std::pair<int, int>> cursor = backend.take_back_terminal();
-    terminal.join();
-    ASSERT_TRUE(cursor);
-    EXPECT_EQ(*cursor, (std::pair{17, 80}));
-    EXPECT_FALSE(settings().c_lflag & ICANON) << "raw again";
-    vt.write(taken);
+    vt.write(seen);
     EXPECT_EQ(vt.status_reports(), 1);
-    EXPECT_EQ(backend.wait_key(monotonic_now() + 0.1), Key::character('k'));
+    ASSERT_TRUE(run->cursor);
+    EXPECT_EQ(*run->cursor, (std::pair{17, 80}));  // tmux may say column 81 after a write in column 80
+    EXPECT_EQ(backend.wait_key(monotonic_now() + 0.1), Key::character('k')) << "the key the child did not read";
+    EXPECT_FALSE(settings().c_lflag & ICANON);
 
     // The child's output stays: only what the model changed is drawn.
+    vt.write("");
     model.at(18, 1).ch = '!';
     model.cursor_visible = false;
     backend.present(model, Backend::Moment::wait);
     vt.write(output());
-    EXPECT_EQ(vt.row_codes(16).substr(38, 5), "child");
+    EXPECT_EQ(vt.row_codes(16).substr(38, 11), "own-session");
     EXPECT_EQ(vt.at(18, 1).ch, '!');
-    EXPECT_TRUE(vt.unknown().empty());
 
-    // A terminal that does not answer: given up after a quarter second.
-    ASSERT_TRUE(backend.hand_over_terminal());
+    // A terminal that does not answer the cursor query: given up after a
+    // quarter second.
     const double start = monotonic_now();
-    EXPECT_FALSE(backend.take_back_terminal());
+    const std::optional<Backend::ChildRun> quiet = backend.run_child_on_terminal({"true"}, [](std::string_view) {}, model);
+    ASSERT_TRUE(quiet);
+    EXPECT_FALSE(quiet->cursor);
     EXPECT_GE(monotonic_now() - start, 0.2);
-    EXPECT_LT(monotonic_now() - start, 1.0);
+    EXPECT_LT(monotonic_now() - start, 1.5);
+
+    // A program that cannot be started.
+    const std::optional<Backend::ChildRun> missing =
+        backend.run_child_on_terminal({"/nonexistent/interpreter"}, [](std::string_view) {}, model);
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->start_error, ENOENT);
     backend.finish(model);
     EXPECT_TRUE(same_settings(settings(), before));
+}
+
+TEST_F(TerminalBackendTest, StopSignalDuringAChildIsPassedOnAndWhatIsLeftKilledAfterTheGrace) {
+    struct Case {
+        const char* name;
+        const char* command;
+        double at_least;
+        double at_most;
+    };
+    const Case cases[] = {
+        {"a child that ends of the signal: at once", "echo ready; sleep 30", 0, 1.5},
+        {"a child that ignores it: killed after the grace", "trap '' TERM; echo ready; sleep 30 & wait",
+         TerminalBackend::child_stop_grace - 0.1, TerminalBackend::child_stop_grace + 1.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TerminalBackend backend(slave, slave);
+        Screen model = menu_like();
+        backend.present(model, Backend::Moment::wait);
+        output();
+        std::string seen;
+        std::thread terminal([&] {
+            const double give_up = monotonic_now() + 5;
+            while (seen.find("ready") == std::string::npos && monotonic_now() < give_up) seen += output();
+            kill(getpid(), SIGTERM);
+        });
+        std::string relayed;
+        double signalled = 0;
+        try {
+            backend.run_child_on_terminal({"/bin/sh", "-c", std::string("echo $$ > child.pid; ") + c.command},
+                                          [&](std::string_view bytes) {
+                                              relayed += bytes;
+                                              if (relayed.find("ready") != std::string::npos && signalled == 0)
+                                                  signalled = monotonic_now();
+                                          },
+                                          model);
+            ADD_FAILURE() << "the stop signal did not end the run";
+        } catch (const TerminalLost& lost) {
+            EXPECT_EQ(lost.exit_code, 128 + SIGTERM);
+        }
+        const double took = monotonic_now() - signalled;
+        terminal.join();
+        EXPECT_GE(took, c.at_least);
+        EXPECT_LE(took, c.at_most);
+        // Nothing of the child is left: its process group is empty.
+        FILE* file = std::fopen("child.pid", "r");
+        ASSERT_TRUE(file);
+        int child = 0;
+        ASSERT_EQ(std::fscanf(file, "%d", &child), 1);
+        std::fclose(file);
+        std::remove("child.pid");
+        for (int i = 0; i < 100 && group_is_running(child); ++i) usleep(10000);
+        EXPECT_FALSE(group_is_running(child)) << "something of the child is still running";
+        backend.finish(model);
+    }
 }
 
 TEST_F(TerminalBackendTest, ResizeRepaintsAndTwentyFourRowsLeaveOutTheKeyLine) {

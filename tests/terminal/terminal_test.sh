@@ -4,7 +4,7 @@
 # the answer cursor, Esc told from a sequence by its timeout, Ctrl+C giving
 # "*Break*", a window too small and then enlarged, and the terminal given
 # back exactly as it was (termios, normal screen, cursor) after the exit,
-# the break, SIGTERM and SIGHUP.
+# the break, SIGTERM and SIGHUP, and Ctrl+C at the small-window notice.
 set -u
 source "$(dirname "$0")/../support/tmux.sh"
 
@@ -87,6 +87,14 @@ sleep 0.5  # keys within the report's short delay are flushed, as they should be
 t send-keys -t break z
 wait_exit 0
 
+# A stop signal during the report's key wait still ends the run as the break
+# it was, through the same way out.
+start_at_menu break-signal
+t send-keys -t break-signal ab C-c
+wait_for -E '^Press any key to return to system$'
+kill -TERM "$(program_pid)"
+wait_exit 0
+
 # ---- signals: the stop signals end the program through its normal way out;
 # SIGINT from kill and a crash give the terminal back from the handler ----------
 for signal in TERM HUP QUIT INT SEGV; do
@@ -121,7 +129,7 @@ wait_exit 0
 # ---- a window too small, then enlarged: keys typed meanwhile stay queued --------
 start_at_menu small
 t resize-window -t small -x 60 -y 20
-wait_for -E 'Please make the window at least 80 x 25'
+wait_for -E 'Please make the window at least 80 x 24'
 [ "$(show '#{cursor_flag}')" = 0 ] || fail "cursor shown on the notice (no answer is being typed there)"
 # stopped and continued while it waits for room: raw mode and the notice again
 kill -TSTP "$(program_pid)"
@@ -129,7 +137,7 @@ for _ in $(seq 100); do [ "$(show '#{alternate_on}')" = 0 ] && break; sleep 0.05
 kill -CONT "$(program_pid)"
 for _ in $(seq 100); do [ "$(show '#{alternate_on}')" = 1 ] && break; sleep 0.05; done
 [ "$(show '#{alternate_on} #{cursor_flag}')" = "1 0" ] || fail "not taken again after SIGCONT in a small window"
-wait_for -E 'Please make the window at least 80 x 25'
+wait_for -E 'Please make the window at least 80 x 24'
 t send-keys -t small 7 Enter
 sleep 0.2
 pane | grep -q 'Are You Sure' && fail "drew the program in a small window"
@@ -137,6 +145,14 @@ t resize-window -t small -x 80 -y 25
 wait_for -E 'Are You Sure \(Y/N\) :'
 t send-keys -t small y
 wait_exit 0
+
+# ---- Ctrl+C at the notice ends the program at once: no room for "Press any key"
+start_at_menu small-break
+t resize-window -t small-break -x 80 -y 23
+wait_for -E 'Please make the window at least 80 x 24 \(now 80 x 23\)'
+t send-keys -t small-break C-c
+wait_exit 0
+pane | grep -q 'Press any key' && fail "the notice's Ctrl+C asked for a key"
 
 # ---- exactly 24 rows: the program runs without the key line row ---------------
 start_at_menu rows24 24

@@ -1,0 +1,57 @@
+#include "system/process_table.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/unique_fd.hpp"
+#include "system/descriptors.hpp"
+
+namespace corvamel {
+
+std::optional<ProcessStatus> process_status(pid_t pid) {
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+    const UniqueFd stat(::open(path, O_RDONLY | O_CLOEXEC));
+    if (!stat) return std::nullopt;
+    char text[512];
+    const long got = read_some(stat.get(), text, sizeof text - 1);
+    if (got <= 0) return std::nullopt;
+    text[got] = '\0';
+    // "pid (command) state ppid pgrp ...": the command may hold blanks and parentheses.
+    const char* end_of_command = std::strrchr(text, ')');
+    ProcessStatus status;
+    int parent = 0;
+    int group = 0;
+    if (!end_of_command || std::sscanf(end_of_command + 1, " %c %d %d", &status.state, &parent, &group) != 3)
+        return std::nullopt;
+    status.parent = parent;
+    status.group = group;
+    return status;
+}
+
+bool group_is_running(pid_t group) {
+    if (group <= 1 || ::killpg(group, 0) != 0) return false;
+    DIR* processes = ::opendir("/proc");
+    if (!processes) return true;  // nothing better to go by than the signal
+    bool running = false;
+    while (const dirent* entry = ::readdir(processes)) {
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0') continue;
+        const std::optional<ProcessStatus> status = process_status(static_cast<pid_t>(pid));
+        if (status && status->group == group && status->state != 'Z') {
+            running = true;
+            break;
+        }
+    }
+    ::closedir(processes);
+    return running;
+}
+
+}  // namespace corvamel
