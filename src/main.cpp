@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/run_program.hpp"
+#include "system/core_dumps.hpp"
 #include "terminal/stream_backend.hpp"
 #include "terminal/terminal_backend.hpp"
 
@@ -29,6 +30,8 @@ constexpr const char* usage =
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Passwords are held in the clear: no core dump, no one reading our memory.
+    corvamel::keep_out_of_core_dumps();
     if (argc > 1) {
         if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
             std::fputs(usage, stdout);

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cassert>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "files/channel.hpp"
 #include "files/file_errors.hpp"
 #include "files/file_names.hpp"
+#include "files/line_end.hpp"
 
 namespace corvamel {
 
@@ -32,19 +34,18 @@ constexpr char end_of_file_mark = 26;
 // Kept out of line so that the checks made on every read stay small.
 [[noreturn, gnu::cold, gnu::noinline]] void stop_with(const char* message) { throw FatalError(message); }
 
-std::optional<struct stat> status_of(const std::filesystem::path& path) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) {
-        if (errno == ENOENT) return std::nullopt;
-        fail_with(errno);
-    }
-    return st;
-}
-
 // An existing file that is about to be written to or removed.
 void check_writable(const struct stat& st) {
     if (S_ISDIR(st.st_mode) || is_read_only(st)) throw FatalError("Path/File access error");
 }
+
+// A data file is a regular file: a named pipe, a socket or a device under a
+// data file's name is refused at once, never read for ever or waited on.
+void check_regular(const struct stat& st) {
+    if (!S_ISREG(st.st_mode)) throw FatalError("Path/File access error");
+}
+
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 UniqueFd create_file(const std::filesystem::path& path, int flags) {
     UniqueFd fd(::open(path.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
@@ -57,16 +58,6 @@ UniqueFd open_existing(const std::filesystem::path& path, int flags) {
     UniqueFd fd(::open(path.c_str(), flags | O_CLOEXEC));
     if (!fd) fail_with(errno);
     return fd;
-}
-
-// The file a master file's name leads to: a symbolic link is rewritten
-// through to the file it names, so that the link stays a link.
-std::filesystem::path through_link(const std::filesystem::path& path) {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    std::error_code error;
-    std::filesystem::path target = std::filesystem::canonical(path, error);
-    return error ? path : target;
 }
 
 // A link to another file system: no rename crosses it, so the work file's
@@ -98,23 +89,10 @@ off_t append_position(int fd) {
     }
 }
 
-// False when the text in front of `position` is a last line without its
-// line end: a record appended straight behind it would be glued onto it.
-bool ends_a_line(int fd, off_t position) {
-    if (position == 0) return true;
-    char last = 0;
-    for (;;) {
-        const ssize_t got = ::pread(fd, &last, 1, position - 1);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) fail_with(errno);
-        break;
-    }
-    return last == '\r' || last == '\n';
-}
-
 }  // namespace
 
-Files::Files(std::filesystem::path folder) : folder_(std::move(folder)), channels_(last_channel + 1) {}
+Files::Files(std::filesystem::path folder)
+    : folder_(std::move(folder)), lock_(folder_), channels_(last_channel + 1) {}
 
 Files::~Files() {
     readers_.fill(nullptr);
@@ -220,11 +198,12 @@ void Files::close_all_files() {
 OpenChannel Files::open_for_reading(int channel, std::string_view name) {
     check_free(channel);
     const std::filesystem::path path = resolve(name);
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Not blocking: a named pipe must not hold the open until a writer comes.
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!fd) fail_with(errno);
     struct stat st;
     if (::fstat(fd.get(), &st) != 0) fail_with(errno);
-    if (S_ISDIR(st.st_mode)) throw FatalError("Path/File access error");
+    check_regular(st);
     channels_[channel] = std::make_unique<Channel>(std::make_unique<RecordReader>(std::move(fd)));
     readers_[channel] = channels_[channel]->reader();
     return opened(channel);
@@ -234,38 +213,102 @@ OpenChannel Files::open_for_writing(int channel, std::string_view name) {
     check_free(channel);
     const std::filesystem::path target = resolve(name);
     mode_t mode = 0600;
-    if (const auto st = status_of(target)) {
-        check_writable(*st);
-        mode = st->st_mode & 07777;
+    struct stat st;
+    if (::lstat(target.c_str(), &st) == 0) {
+        // A link in the name's place is replaced by a file of its own: the
+        // file it names, the master file perhaps, is never written through it.
+        if (!S_ISLNK(st.st_mode)) {
+            check_writable(st);
+            check_regular(st);
+            mode = st.st_mode & 07777;
+        }
+    } else if (errno != ENOENT) {
+        fail_with(errno);
     }
-    // The new content is written beside the target and takes its place at close.
+    // The new content is written beside the target, under the lock, and
+    // takes its place at close.
+    FolderLock::Held held = lock_.hold();
     ReplacementFile replacement(target, mode);
     if (replacement.error() != 0) fail_with(replacement.error());
-    channels_[channel] =
-        std::make_unique<Channel>(ChannelMode::writing, std::make_unique<RecordWriter>(std::move(replacement)));
+    channels_[channel] = std::make_unique<Channel>(
+        ChannelMode::writing, std::make_unique<RecordWriter>(std::move(replacement), std::move(held)));
     return opened(channel);
 }
 
 OpenChannel Files::open_for_appending(int channel, std::string_view name) {
     check_free(channel);
-    const std::filesystem::path path = resolve(name);
-    UniqueFd fd;
-    off_t position = 0;
-    bool line_end_owed = false;
-    if (const auto st = status_of(path)) {
-        check_writable(*st);
-        fd = open_existing(path, O_RDWR);
-        position = append_position(fd.get());
-        // Bytes behind a mark are never read; they must not come back as records.
-        if (position < st->st_size && ::ftruncate(fd.get(), position) != 0) fail_with(errno);
-        if (::lseek(fd.get(), position, SEEK_SET) < 0) fail_with(errno);
-        line_end_owed = !ends_a_line(fd.get(), position);
-    } else {
-        fd = create_file(path, O_WRONLY);
-    }
+    UniqueFd fd = open_appended_file(name);
+    // Where the bytes go is found when they are written (find_append_end).
+    const std::string kept_name(name);
     channels_[channel] = std::make_unique<Channel>(
-        ChannelMode::appending, std::make_unique<RecordWriter>(std::move(fd), position, line_end_owed));
+        ChannelMode::appending,
+        std::make_unique<RecordWriter>(
+            std::move(fd), [this, kept_name](UniqueFd opened) { return find_append_end(std::move(opened), kept_name); }));
     return opened(channel);
+}
+
+UniqueFd Files::open_appended_file(std::string_view name) {
+    // The master file may be a link to the file that holds it; no other data
+    // file is appended to through a link, nor may it be the master file under
+    // another name.
+    const bool master = created_form(name) == data_file::master;
+    const std::filesystem::path path = resolve(name);
+    const int flags = O_RDWR | O_NONBLOCK | O_NOCTTY | (master ? 0 : O_NOFOLLOW);
+    struct stat st;
+    const int looked = master ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
+    if (looked != 0 && errno != ENOENT) fail_with(errno);
+    UniqueFd fd;
+    if (looked != 0) {
+        fd = UniqueFd(::open(path.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (fd) {
+            ::fchmod(fd.get(), 0600);  // whatever the umask says
+            return fd;
+        }
+        // Made by another copy just now, or a dangling link: opened as it is.
+        if (errno != EEXIST) fail_with(errno);
+    } else {
+        if (S_ISLNK(st.st_mode)) throw FatalError("Path/File access error");
+        check_writable(st);
+        check_regular(st);
+    }
+    fd = UniqueFd(::open(path.c_str(), flags | O_CLOEXEC));
+    if (!fd) {
+        if (errno == ELOOP) throw FatalError("Path/File access error");
+        fail_with(errno);
+    }
+    if (::fstat(fd.get(), &st) != 0) fail_with(errno);
+    check_writable(st);
+    check_regular(st);
+    if (!master) {
+        struct stat master_status;
+        const std::filesystem::path master_path = resolve(data_file::master);
+        if (::stat(master_path.c_str(), &master_status) == 0 && same_file(st, master_status))
+            throw FatalError("Path/File access error");
+    }
+    return fd;
+}
+
+AppendEnd Files::find_append_end(UniqueFd opened, const std::string& name) {
+    AppendEnd end;
+    end.held = lock_.hold();
+    // The file under its name now: since it was opened, another copy may
+    // have deleted it (the personal file) or a restore put another in its place.
+    struct stat mine, now;
+    const std::filesystem::path path = resolve(name);
+    const bool master = created_form(name) == data_file::master;
+    const bool still_there = opened && ::fstat(opened.get(), &mine) == 0 &&
+                             (master ? ::stat(path.c_str(), &now) : ::lstat(path.c_str(), &now)) == 0 &&
+                             same_file(mine, now);
+    end.fd = still_there ? std::move(opened) : open_appended_file(name);
+    const int fd = end.fd.get();
+    struct stat st;
+    if (::fstat(fd, &st) != 0) fail_with(errno);
+    end.start = append_position(fd);
+    // Bytes behind a mark are never read; they must not come back as records.
+    if (end.start < st.st_size && ::ftruncate(fd, end.start) != 0) fail_with(errno);
+    if (::lseek(fd, end.start, SEEK_SET) < 0) fail_with(errno);
+    end.line_end_owed = !ends_with_line_end(fd, end.start);
+    return end;
 }
 
 // ---- records -----------------------------------------------------------------
@@ -332,6 +375,7 @@ std::int16_t Files::count_records(std::string_view name) {
 // ---- names -------------------------------------------------------------------
 
 void Files::delete_file(std::string_view name) {
+    const FolderLock::Held held = lock_.hold();
     const auto entry = find_entry(folder_, name);
     if (!entry) throw FatalError("File not found");
     const std::filesystem::path path = folder_ / *entry;
@@ -342,6 +386,7 @@ void Files::delete_file(std::string_view name) {
 }
 
 void Files::rename_file(std::string_view old_name, std::string_view new_name) {
+    const FolderLock::Held held = lock_.hold();
     const auto entry = find_entry(folder_, old_name);
     if (!entry) throw FatalError("File not found");
     if (find_entry(folder_, new_name)) throw FatalError("File already exists");
@@ -365,6 +410,7 @@ std::filesystem::path Files::resolve(std::string_view name) const {
 
 OpenChannel Files::open_work_file(int channel, std::string_view work_name) {
     check_free(channel);
+    assert(lock_.held() && "the rewrite holds the folder's lock from its read of the master file on");
     const std::filesystem::path path = resolve(work_name);
     struct stat st;
     if (::lstat(path.c_str(), &st) == 0) {
@@ -376,7 +422,9 @@ OpenChannel Files::open_work_file(int channel, std::string_view work_name) {
     } else if (errno != ENOENT) {
         fail_with(errno);
     }
-    UniqueFd fd = create_file(path, O_WRONLY);
+    UniqueFd fd = create_file(path, O_WRONLY | O_NOFOLLOW);
+    // Gone again if the rewrite does not get to its rename.
+    lock_.remove_at_release(path);
     channels_[channel] =
         std::make_unique<Channel>(ChannelMode::appending, std::make_unique<RecordWriter>(std::move(fd), 0));
     return opened(channel);
@@ -384,22 +432,24 @@ OpenChannel Files::open_work_file(int channel, std::string_view work_name) {
 
 void Files::replace_with_work_file(int channel, std::string_view work_name, std::string_view master_name) {
     if (channel < first_channel || channel > last_channel) throw FatalError("Bad file number");
+    assert(lock_.held() && "the rewrite holds the folder's lock from its read of the master file on");
     // The work file complete and on disk first: a full disk stops here, with
     // the master file as it was.
     UniqueFd work_file = close_keeping_file(channel);
     if (!work_file) {
         if (const auto work = find_entry(folder_, work_name)) {
-            work_file = open_existing(folder_ / *work, O_RDONLY);
+            work_file = open_existing(folder_ / *work, O_RDONLY | O_NOFOLLOW);
             if (const int error = sync_file(work_file.get())) fail_with(error);
         }
     }
 
     const auto master = find_entry(folder_, master_name);
     if (!master) throw FatalError("File not found");
-    const std::filesystem::path master_path = through_link(folder_ / *master);
+    const std::filesystem::path master_path = file_behind_link(folder_ / *master);
     struct stat master_status;
     if (::stat(master_path.c_str(), &master_status) != 0) fail_with(errno);
     check_writable(master_status);
+    check_regular(master_status);
 
     const auto work = find_entry(folder_, work_name);
     if (!work) throw FatalError("File not found");
@@ -408,6 +458,9 @@ void Files::replace_with_work_file(int channel, std::string_view work_name, std:
     int error = move_into_place(std::move(work_file), work_path, master_path, mode);
     if (error == EXDEV) error = copy_across(work_path, master_path, mode);
     if (error != 0) fail_with(error);
+    lock_.keep(work_path);
 }
+
+FolderLock::Held Files::lock_data_files() { return lock_.hold(); }
 
 }  // namespace corvamel

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "system/signal_dispositions.hpp"
+#include "system/temporary_files.hpp"
 
 namespace corvamel::terminal_signals {
 namespace {
@@ -51,6 +52,7 @@ void wake() {
 }
 
 [[noreturn]] void die_by(int signal_number) {
+    remove_temporary_files();  // copies of passwords made for a moment
     restore_now();
     set_signal_action(signal_number, SIG_DFL);
     sigset_t unblock;

@@ -62,6 +62,7 @@ std::vector<FailureCase> failure_cases() {
          "File already open"},
         {"opening an open channel for the work file", master,
          [](Files& f) {
+             const FolderLock::Held lock = f.lock_data_files();
              const OpenChannel first = f.open_for_reading(1, "PassMast.arc");
              const OpenChannel second = f.open_work_file(1, "Sorted.Tmp");
          },
@@ -109,6 +110,7 @@ std::vector<FailureCase> failure_cases() {
          "Path/File access error"},
         {"rewriting a read-only master file", [](TempFolder& f) { read_only(f, "PassMast.arc", "B\r\nA\r\n"); },
          [](Files& f) {
+             const FolderLock::Held lock = f.lock_data_files();
              const OpenChannel opened = f.open_work_file(1, "Sorted.Tmp");
              f.append_line(1, "A");
              f.append_line(1, "B");
@@ -179,6 +181,7 @@ TEST(FileFailures, DiskFullClosesTheChannelAndLeavesFilesAsTheyWere) {
                   }),
                   "Disk full");
         EXPECT_EQ(fatal_message([&] {
+                      const FolderLock::Held lock = files.lock_data_files();
                       const OpenChannel opened = files.open_work_file(1, "Sorted.Tmp");
                       for (int i = 0; i < 20000; ++i) files.append_line(1, "PASSWORD");
                       files.replace_with_work_file(1, "Sorted.Tmp", "PassMast.arc");

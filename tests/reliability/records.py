@@ -79,10 +79,11 @@ def main(argv):
         kept = [trim(l) for l in lines(raw) if trim(l) not in (b'', b'0')]
         open(argv[3], 'wb').write(b''.join(l + b'\r\n' for l in kept))
     elif what == 'append':
-        # A last line without a line end gets one first, so the new line is
-        # not glued onto it.
+        # A last line without a line end by the reading rules gets one
+        # first, so the new line is not glued onto it: the data ends with a
+        # line end when a line put behind it reads back as a line of its own.
         d = data_of(raw)
-        if d and d[-1] not in (CR, LF):
+        if d and lines(d + b'#') != lines(d) + [b'#']:
             d += b'\r\n'
         open(argv[3], 'wb').write(d + argv[4].encode('latin-1') + b'\r\n')
     elif what == 'sort':
