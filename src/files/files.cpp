@@ -307,7 +307,7 @@ AppendEnd Files::find_append_end(UniqueFd opened, const std::string& name) {
     // Bytes behind a mark are never read; they must not come back as records.
     if (end.start < st.st_size && ::ftruncate(fd, end.start) != 0) fail_with(errno);
     if (::lseek(fd, end.start, SEEK_SET) < 0) fail_with(errno);
-    end.line_end_owed = !ends_with_line_end(fd, end.start);
+    end.line_end = line_end_owed(fd, end.start);
     return end;
 }
 

@@ -27,8 +27,6 @@ std::size_t run_start(std::string_view data) {
     return k;
 }
 
-}  // namespace
-
 bool ends_with_line_end(std::string_view data) {
     if (data.empty()) return true;
     const std::size_t last = data.size() - 1;
@@ -43,7 +41,17 @@ bool ends_with_line_end(std::string_view data) {
     return data[last] == carriage_return ? as_first : !as_first;
 }
 
-bool ends_with_line_end(int fd, off_t size) {
+}  // namespace
+
+std::string_view line_end_owed(std::string_view data) {
+    using namespace std::string_view_literals;
+    if (ends_with_line_end(data)) return {};
+    // Not a line end, so a line feed there stayed in the line.
+    if (data.back() == line_feed) return "\0\r\n"sv;
+    return "\r\n"sv;
+}
+
+std::string_view line_end_owed(int fd, off_t size) {
     std::string tail;  // the end of the data, read backwards a block at a time
     off_t from = size;
     static constexpr off_t block = 256;
@@ -62,7 +70,7 @@ bool ends_with_line_end(int fd, off_t size) {
         tail.insert(0, part);
         from = begin;
         // Enough once the run has a byte in front of it, or reaches the start.
-        if (from == 0 || run_start(tail) > 0) return ends_with_line_end(tail);
+        if (from == 0 || run_start(tail) > 0) return line_end_owed(tail);
     }
 }
 

@@ -35,7 +35,8 @@ RecordWriter::~RecordWriter() {
 void RecordWriter::write_through(std::string_view bytes) {
     if (used_ + bytes.size() > buffer_size) flush();
     if (bytes.size() >= buffer_size) {
-        if (place()) write_out("\r\n", 2);
+        const std::string_view line_end = place();
+        if (!line_end.empty()) write_out(line_end.data(), line_end.size());
         write_out(bytes.data(), bytes.size());
     } else if (!bytes.empty()) {
         std::memcpy(buffer_ + used_, bytes.data(), bytes.size());
@@ -43,8 +44,8 @@ void RecordWriter::write_through(std::string_view bytes) {
     }
 }
 
-bool RecordWriter::place() {
-    if (!find_end_) return false;
+std::string_view RecordWriter::place() {
+    if (!find_end_) return {};
     const FindEnd find_end = std::exchange(find_end_, nullptr);
     AppendEnd end;
     try {
@@ -58,18 +59,14 @@ bool RecordWriter::place() {
     fd_ = std::move(end.fd);
     start_ = end.start;
     held_ = std::move(end.held);
-    return end.line_end_owed;
+    return end.line_end;
 }
 
 void RecordWriter::flush() {
     if (used_ == 0) return;
-    std::size_t front = 0;
-    if (place()) {
-        buffer_[-2] = '\r';
-        buffer_[-1] = '\n';
-        front = room_in_front;
-    }
-    write_out(buffer_ - front, used_ + front);
+    const std::string_view line_end = place();
+    if (!line_end.empty()) std::memcpy(buffer_ - line_end.size(), line_end.data(), line_end.size());
+    write_out(buffer_ - line_end.size(), used_ + line_end.size());
     used_ = 0;
 }
 

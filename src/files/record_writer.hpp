@@ -6,8 +6,8 @@
 //   file): where the bytes go is found when the first of them is written out
 //   (find_end, under the folder's lock, held from then until the close),
 //   since another copy of the program may have appended meanwhile: the end
-//   of the file then, or its first byte 26, and whether its last line still
-//   needs a line end (one is written in front of the bytes);
+//   of the file then, or its first byte 26, and the line end its last line
+//   still needs by the reading rules (written in front of the bytes);
 // - replacing: bytes go to a ReplacementFile (files/atomic_replace.hpp),
 //   which takes the target's place when the writer is closed, so the target
 //   holds its old content or the whole new content, never a part.
@@ -35,7 +35,7 @@ namespace corvamel {
 struct AppendEnd {
     UniqueFd fd;  // positioned at `start`
     off_t start = 0;
-    bool line_end_owed = false;  // the last line has no line end by the reading rules
+    std::string_view line_end;  // owed in front of the bytes (files/line_end.hpp)
     FolderLock::Held held;
 };
 // Given the file as it was opened; may throw the fatal stop.
@@ -86,12 +86,12 @@ public:
     UniqueFd close_keeping_file();
 
 private:
-    static constexpr std::size_t room_in_front = 2;  // for a line end owed in front of the first bytes
+    static constexpr std::size_t room_in_front = 3;  // for a line end owed in front of the first bytes
 
     void write_through(std::string_view bytes);  // write, where the buffer is full
     void flush();
-    // Finds where an appending writer's bytes go; true when a line end is owed first.
-    bool place();
+    // Finds where an appending writer's bytes go; gives the line end owed first.
+    std::string_view place();
     void write_out(const char* bytes, std::size_t count);
     [[noreturn]] void fail(int error_number);
     int fd() const { return replacement_ ? replacement_->fd() : fd_.get(); }

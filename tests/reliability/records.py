@@ -80,11 +80,11 @@ def main(argv):
         open(argv[3], 'wb').write(b''.join(l + b'\r\n' for l in kept))
     elif what == 'append':
         # A last line without a line end by the reading rules gets one
-        # first, so the new line is not glued onto it: the data ends with a
-        # line end when a line put behind it reads back as a line of its own.
+        # first, so the new line is not glued onto it: the shortest of none,
+        # CR LF, or byte 0 and CR LF behind which a line reads back as a line
+        # of its own while the lines in front read as before.
         d = data_of(raw)
-        if d and lines(d + b'#') != lines(d) + [b'#']:
-            d += b'\r\n'
+        d += next(end for end in (b'', b'\r\n', b'\0\r\n') if lines(d + end + b'#') == lines(d) + [b'#'])
         open(argv[3], 'wb').write(d + argv[4].encode('latin-1') + b'\r\n')
     elif what == 'sort':
         records = sorted((upper(trim(l)) for l in lines(raw)), key=functools.cmp_to_key(padded_order))
