@@ -31,6 +31,13 @@ constexpr char end_of_file_mark = 26;
 
 [[noreturn]] void fail_with(int error_number) { throw FatalError(file_error_message(error_number)); }
 
+// An open refused for what the name is: a socket (ENXIO) or a link where
+// none is followed (ELOOP) is not a data file.
+[[noreturn]] void fail_opening(int error_number) {
+    if (error_number == ENXIO || error_number == ELOOP) throw FatalError("Path/File access error");
+    fail_with(error_number);
+}
+
 // Kept out of line so that the checks made on every read stay small.
 [[noreturn, gnu::cold, gnu::noinline]] void stop_with(const char* message) { throw FatalError(message); }
 
@@ -200,7 +207,7 @@ OpenChannel Files::open_for_reading(int channel, std::string_view name) {
     const std::filesystem::path path = resolve(name);
     // Not blocking: a named pipe must not hold the open until a writer comes.
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!fd) fail_with(errno);
+    if (!fd) fail_opening(errno);
     struct stat st;
     if (::fstat(fd.get(), &st) != 0) fail_with(errno);
     check_regular(st);
@@ -272,10 +279,7 @@ UniqueFd Files::open_appended_file(std::string_view name) {
         check_regular(st);
     }
     fd = UniqueFd(::open(path.c_str(), flags | O_CLOEXEC));
-    if (!fd) {
-        if (errno == ELOOP) throw FatalError("Path/File access error");
-        fail_with(errno);
-    }
+    if (!fd) fail_opening(errno);
     if (::fstat(fd.get(), &st) != 0) fail_with(errno);
     check_writable(st);
     check_regular(st);
