@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/run_program.hpp"
+#include "system/core_dumps.hpp"
 #include "terminal/stream_backend.hpp"
 #include "terminal/terminal_backend.hpp"
 
@@ -44,6 +45,8 @@ int answer(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Passwords are held in the clear: no core dump, no one reading our memory.
+    corvamel::keep_out_of_core_dumps();
     if (argc > 1) {
         const bool help = std::strcmp(argv[1], "--help") == 0;
         const bool version = std::strcmp(argv[1], "--version") == 0;

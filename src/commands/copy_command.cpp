@@ -15,6 +15,7 @@
 #include "core/unique_fd.hpp"
 #include "files/atomic_replace.hpp"
 #include "files/file_errors.hpp"
+#include "files/file_names.hpp"
 #include "files/files.hpp"
 
 namespace corvamel {
@@ -81,10 +82,15 @@ std::string reason_for(int error, const std::string& name) {
 }
 
 // Copies `source` over `target`; returns the failure message, or nothing
-// when the file was copied.
+// when the file was copied. `data_file` says the target is one of the data
+// files' names: such a name is never written through a link (but for the
+// master file's, which is kept through its link as everywhere) nor taken for
+// a folder to copy into.
 std::optional<std::string> copy_file(const fs::path& source, const std::string& source_name, fs::path target,
-                                     const std::string& target_name) {
-    const UniqueFd input(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+                                     const std::string& target_name, bool data_file) {
+    // Not blocking, and only a regular file: a named pipe or a device
+    // (a link to /dev/zero) is never read for ever.
+    const UniqueFd input(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (!input) {
         if (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG) return "File not found - " + source_name;
         return "Access denied - " + source_name;
@@ -92,15 +98,19 @@ std::optional<std::string> copy_file(const fs::path& source, const std::string& 
     struct stat source_info {};
     if (::fstat(input.get(), &source_info) < 0 || S_ISDIR(source_info.st_mode))
         return "File not found - " + source_name;
+    if (!S_ISREG(source_info.st_mode)) return "Access denied - " + source_name;
 
     std::error_code ignored;
-    if (fs::is_directory(target, ignored)) target /= source.filename();
-    // A link is followed, so that the file it names is replaced, not the link.
-    if (fs::is_symlink(target, ignored)) target = fs::weakly_canonical(target, ignored);
+    const bool master = data_file && created_form(target.filename().string()) == data_file::master;
+    if (!data_file && fs::is_directory(target, ignored)) target /= source.filename();
+    // A link is followed, so that the file it names is replaced, not the
+    // link; a data file's link other than the master file's is replaced.
+    if (!data_file || master) target = file_behind_link(target);
 
     mode_t mode = 0600;
     struct stat target_info {};
-    if (::stat(target.c_str(), &target_info) == 0) {
+    if (::lstat(target.c_str(), &target_info) == 0 && !S_ISLNK(target_info.st_mode)) {
+        if (!S_ISREG(target_info.st_mode)) return "Access denied - " + target_name;
         if (target_info.st_dev == source_info.st_dev && target_info.st_ino == source_info.st_ino)
             return std::string("File cannot be copied onto itself");
         if (is_read_only(target_info)) return "Access denied - " + target_name;
@@ -126,7 +136,7 @@ bool is_copy_command(std::string_view text) {
     return after == text.size() || is_blank(text[after]);
 }
 
-bool run_copy_command(Console& console, const Files& files, std::string_view text) {
+bool run_copy_command(Console& console, Files& files, std::string_view text) {
     const std::vector<std::string> words = split_words(text);
     if (words.size() < 2) {
         console.write_line("Required parameter missing");
@@ -143,8 +153,11 @@ bool run_copy_command(Console& console, const Files& files, std::string_view tex
         words.size() == 3 ? words[2] : source_name.substr(source_name.find_last_of('/') + 1);
     const fs::path target =
         words.size() == 3 ? resolve_name(files, target_name) : files.resolve(source.filename().string());
+    const bool data_file = target.parent_path() == files.folder() && data_file_named(target.filename().string());
 
-    if (const std::optional<std::string> failure = copy_file(source, source_name, target, target_name)) {
+    // The copy is a change to the folder's files like any other.
+    const FolderLock::Held held = files.lock_data_files();
+    if (const std::optional<std::string> failure = copy_file(source, source_name, target, target_name, data_file)) {
         console.write_line(*failure);
         console.write_line(none_copied);
         return false;

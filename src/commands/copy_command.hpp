@@ -2,9 +2,12 @@
 // without a folder part are found as the file layer finds them (exact name
 // first, then ignoring letter case; a new file gets the name's first
 // written form). The copy replaces the target in one step through the file
-// layer (files/atomic_replace.hpp), so the target is either the old file or
-// the whole new one, never half written. A new target gets mode 0600, a
-// replaced one keeps its mode.
+// layer (files/atomic_replace.hpp), under the folder's lock, so the target
+// is either the old file or the whole new one, never half written. A new
+// target gets mode 0600, a replaced one keeps its mode. A link in a target's
+// place is followed to the file it names, except for the data files' names
+// (other than the master file's), whose links are replaced; a source or a
+// target that is not a regular file (a named pipe, a device) is refused.
 //
 // Messages go to the screen as the PC command interpreter wrote them:
 // "        1 file(s) copied.", or the reason and "        0 file(s) copied.".
@@ -22,6 +25,6 @@ class Files;
 bool is_copy_command(std::string_view text);
 
 // Runs the copy command line `text`; true when the file was copied.
-bool run_copy_command(Console& console, const Files& files, std::string_view text);
+bool run_copy_command(Console& console, Files& files, std::string_view text);
 
 }  // namespace corvamel

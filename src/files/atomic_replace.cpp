@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "system/descriptors.hpp"
@@ -37,12 +38,14 @@ ReplacementFile::ReplacementFile(std::filesystem::path target, mode_t mode)
         error_ = errno;
         return;
     }
+    registered_ = TemporaryFileName(name);
     temporary_ = std::move(name);
 }
 
 ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
     : target_(std::move(other.target_)),
       temporary_(std::exchange(other.temporary_, {})),
+      registered_(std::move(other.registered_)),
       fd_(std::move(other.fd_)),
       mode_(other.mode_),
       error_(other.error_) {}
@@ -57,6 +60,7 @@ int ReplacementFile::commit() {
         return error;
     }
     temporary_.clear();
+    registered_.reset();
     return 0;
 }
 
@@ -64,6 +68,15 @@ void ReplacementFile::discard() {
     fd_.reset();
     if (!temporary_.empty()) ::unlink(temporary_.c_str());
     temporary_.clear();
+    registered_.reset();
+}
+
+std::filesystem::path file_behind_link(const std::filesystem::path& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::error_code error;
+    std::filesystem::path target = std::filesystem::canonical(path, error);
+    return error ? path : target;
 }
 
 int sync_file(int fd) {

@@ -15,14 +15,17 @@
 #include <string_view>
 
 #include "core/unique_fd.hpp"
+#include "system/temporary_files.hpp"
 
 namespace corvamel {
 
 // A temporary file that is to take the place of its target: created fresh
 // in the target's folder (a left-over name is never opened), exclusive,
-// mode 0600 and closed on exec. Until commit() it is only a temporary file:
-// one that is dropped, discarded or fails is removed, and the target is as
-// it was.
+// mode 0600 and closed on exec, and registered so that a signal that ends
+// the program removes it (system/temporary_files.hpp). Until commit() it is
+// only a temporary file: one that is dropped, discarded or fails is removed,
+// and the target is as it was. Made in a data files' folder, it is made
+// under that folder's lock (files/folder_lock.hpp).
 class ReplacementFile {
 public:
     // `mode` is what the target has once replaced: its own when it exists.
@@ -48,10 +51,17 @@ public:
 private:
     std::filesystem::path target_;
     std::filesystem::path temporary_;  // empty once committed or removed
+    TemporaryFileName registered_;
     UniqueFd fd_;
     mode_t mode_;
     int error_ = 0;
 };
+
+// The file a replace of `path` is to land in: the file a symbolic link
+// names, so that the link stays a link, when it names one; otherwise `path`
+// itself (a dangling link is replaced by a file of its own, and nothing is
+// created where it points).
+std::filesystem::path file_behind_link(const std::filesystem::path& path);
 
 // fsync, where a file system that cannot sync a file (EINVAL) counts as done.
 int sync_file(int fd);

@@ -28,6 +28,9 @@ std::string file_cause(const std::filesystem::path& path, std::string_view reaso
 inline constexpr std::string_view read_only_reason = "read-only: its owner has no write permission";
 inline constexpr std::string_view folder_reason = "a folder, not a file";
 inline constexpr std::string_view taken_reason = "a file of that name is already in the folder";
+inline constexpr std::string_view not_regular_reason = "not a plain file: a named pipe, a socket or a device";
+inline constexpr std::string_view link_reason = "a symbolic link, which is not followed for this file";
+inline constexpr std::string_view master_alias_reason = "the master file under another name";
 
 // Read-only is the owner having no write bit in the mode.
 inline bool is_read_only(const struct stat& status) { return (status.st_mode & S_IWUSR) == 0; }

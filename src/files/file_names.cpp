@@ -22,10 +22,24 @@ static_assert(same_name_ignoring_case(data_file::in_copy_lines::personal, data_f
 
 }  // namespace
 
-std::string created_form(std::string_view name) {
+std::optional<std::string_view> data_file_named(std::string_view name) {
     for (std::string_view data_file_name : data_files)
-        if (same_name_ignoring_case(data_file_name, name)) return std::string(data_file_name);
-    return std::string(name);
+        if (same_name_ignoring_case(data_file_name, name)) return data_file_name;
+    return std::nullopt;
+}
+
+std::string created_form(std::string_view name) { return std::string(data_file_named(name).value_or(name)); }
+
+bool is_temporary_file_name(std::string_view name) {
+    // mkostemp's six letters and digits behind the name and a dot.
+    constexpr std::size_t random_part = 6;
+    if (name.size() < 2 + random_part + 1 || name.front() != '.') return false;
+    const std::string_view random = name.substr(name.size() - random_part);
+    const bool random_like = std::all_of(random.begin(), random.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+    const std::string_view inner = name.substr(1, name.size() - 1 - random_part);
+    return random_like && inner.back() == '.' && data_file_named(inner.substr(0, inner.size() - 1)).has_value();
 }
 
 std::optional<std::string> find_entry(const std::filesystem::path& folder, std::string_view name) {

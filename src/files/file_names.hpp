@@ -47,9 +47,16 @@ constexpr bool same_name_ignoring_case(std::string_view a, std::string_view b) {
            std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return fold(x) == fold(y); });
 }
 
+// The data file's name when `name` is one of its forms.
+std::optional<std::string_view> data_file_named(std::string_view name);
+
 // The name a missing file is created under: the data file's name when
 // `name` is one of its forms, else `name` itself.
 std::string created_form(std::string_view name);
+
+// The name of the hidden temporary file of an atomic replace of a data file
+// (".<name>.XXXXXX", files/atomic_replace.hpp), in any letter case.
+bool is_temporary_file_name(std::string_view name);
 
 // The name of the folder entry that `name` finds, as it is on disk.
 std::optional<std::string> find_entry(const std::filesystem::path& folder, std::string_view name);

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cassert>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "files/channel.hpp"
 #include "files/file_errors.hpp"
 #include "files/file_names.hpp"
+#include "files/line_end.hpp"
 
 namespace corvamel {
 
@@ -33,23 +35,32 @@ constexpr char end_of_file_mark = 26;
     throw FatalError(file_error_message(error_number), file_cause(path, error_number), where);
 }
 
+// An open refused for what the name is: a socket (ENXIO) or a link where
+// none is followed (ELOOP) is not a data file.
+[[noreturn]] void fail_opening(int error_number, const std::filesystem::path& path,
+                               SourceLocation where = SourceLocation::current()) {
+    if (error_number == ENXIO) throw FatalError("Path/File access error", file_cause(path, not_regular_reason), where);
+    if (error_number == ELOOP) throw FatalError("Path/File access error", file_cause(path, link_reason), where);
+    fail_with(error_number, path, where);
+}
+
 // Kept out of line so that the checks made on every read stay small.
 [[noreturn, gnu::cold, gnu::noinline]] void stop_with(const char* message) { throw FatalError(message); }
-
-std::optional<struct stat> status_of(const std::filesystem::path& path) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) {
-        if (errno == ENOENT) return std::nullopt;
-        fail_with(errno, path);
-    }
-    return st;
-}
 
 // An existing file that is about to be written to or removed.
 void check_writable(const struct stat& st, const std::filesystem::path& path) {
     if (S_ISDIR(st.st_mode)) throw FatalError("Path/File access error", file_cause(path, folder_reason));
     if (is_read_only(st)) throw FatalError("Path/File access error", file_cause(path, read_only_reason));
 }
+
+// A data file is a regular file: a named pipe, a socket or a device under a
+// data file's name is refused at once, never read for ever or waited on.
+void check_regular(const struct stat& st, const std::filesystem::path& path) {
+    if (S_ISDIR(st.st_mode)) throw FatalError("Path/File access error", file_cause(path, folder_reason));
+    if (!S_ISREG(st.st_mode)) throw FatalError("Path/File access error", file_cause(path, not_regular_reason));
+}
+
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 UniqueFd create_file(const std::filesystem::path& path, int flags) {
     UniqueFd fd(::open(path.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
@@ -62,16 +73,6 @@ UniqueFd open_existing(const std::filesystem::path& path, int flags) {
     UniqueFd fd(::open(path.c_str(), flags | O_CLOEXEC));
     if (!fd) fail_with(errno, path);
     return fd;
-}
-
-// The file a master file's name leads to: a symbolic link is rewritten
-// through to the file it names, so that the link stays a link.
-std::filesystem::path through_link(const std::filesystem::path& path) {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    std::error_code error;
-    std::filesystem::path target = std::filesystem::canonical(path, error);
-    return error ? path : target;
 }
 
 // A link to another file system: no rename crosses it, so the work file's
@@ -103,23 +104,10 @@ off_t append_position(int fd, const std::filesystem::path& path) {
     }
 }
 
-// False when the text in front of `position` is a last line without its
-// line end: a record appended straight behind it would be glued onto it.
-bool ends_a_line(int fd, off_t position, const std::filesystem::path& path) {
-    if (position == 0) return true;
-    char last = 0;
-    for (;;) {
-        const ssize_t got = ::pread(fd, &last, 1, position - 1);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) fail_with(errno, path);
-        break;
-    }
-    return last == '\r' || last == '\n';
-}
-
 }  // namespace
 
-Files::Files(std::filesystem::path folder) : folder_(std::move(folder)), channels_(last_channel + 1) {}
+Files::Files(std::filesystem::path folder)
+    : folder_(std::move(folder)), lock_(folder_), channels_(last_channel + 1) {}
 
 Files::~Files() {
     readers_.fill(nullptr);
@@ -226,11 +214,12 @@ void Files::close_all_files() {
 OpenChannel Files::open_for_reading(int channel, std::string_view name) {
     check_free(channel);
     const std::filesystem::path path = resolve(name);
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd) fail_with(errno, path);
+    // Not blocking: a named pipe must not hold the open until a writer comes.
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd) fail_opening(errno, path);
     struct stat st;
     if (::fstat(fd.get(), &st) != 0) fail_with(errno, path);
-    if (S_ISDIR(st.st_mode)) throw FatalError("Path/File access error", file_cause(path, folder_reason));
+    check_regular(st, path);
     channels_[channel] = std::make_unique<Channel>(std::make_unique<RecordReader>(std::move(fd), path), path);
     readers_[channel] = channels_[channel]->reader();
     return opened(channel);
@@ -240,38 +229,100 @@ OpenChannel Files::open_for_writing(int channel, std::string_view name) {
     check_free(channel);
     const std::filesystem::path target = resolve(name);
     mode_t mode = 0600;
-    if (const auto st = status_of(target)) {
-        check_writable(*st, target);
-        mode = st->st_mode & 07777;
+    struct stat st;
+    if (::lstat(target.c_str(), &st) == 0) {
+        // A link in the name's place is replaced by a file of its own: the
+        // file it names, the master file perhaps, is never written through it.
+        if (!S_ISLNK(st.st_mode)) {
+            check_writable(st, target);
+            check_regular(st, target);
+            mode = st.st_mode & 07777;
+        }
+    } else if (errno != ENOENT) {
+        fail_with(errno, target);
     }
-    // The new content is written beside the target and takes its place at close.
+    // The new content is written beside the target, under the lock, and
+    // takes its place at close.
+    FolderLock::Held held = lock_.hold();
     ReplacementFile replacement(target, mode);
     if (replacement.error() != 0) fail_with(replacement.error(), target);
     channels_[channel] = std::make_unique<Channel>(
-        ChannelMode::writing, std::make_unique<RecordWriter>(std::move(replacement)), target);
+        ChannelMode::writing, std::make_unique<RecordWriter>(std::move(replacement), std::move(held)), target);
     return opened(channel);
 }
 
 OpenChannel Files::open_for_appending(int channel, std::string_view name) {
     check_free(channel);
-    const std::filesystem::path path = resolve(name);
-    UniqueFd fd;
-    off_t position = 0;
-    bool line_end_owed = false;
-    if (const auto st = status_of(path)) {
-        check_writable(*st, path);
-        fd = open_existing(path, O_RDWR);
-        position = append_position(fd.get(), path);
-        // Bytes behind a mark are never read; they must not come back as records.
-        if (position < st->st_size && ::ftruncate(fd.get(), position) != 0) fail_with(errno, path);
-        if (::lseek(fd.get(), position, SEEK_SET) < 0) fail_with(errno, path);
-        line_end_owed = !ends_a_line(fd.get(), position, path);
-    } else {
-        fd = create_file(path, O_WRONLY);
-    }
+    UniqueFd fd = open_appended_file(name);
+    // Where the bytes go is found when they are written (find_append_end).
+    const std::string kept_name(name);
     channels_[channel] = std::make_unique<Channel>(
-        ChannelMode::appending, std::make_unique<RecordWriter>(std::move(fd), position, line_end_owed), path);
+        ChannelMode::appending,
+        std::make_unique<RecordWriter>(
+            std::move(fd), [this, kept_name](UniqueFd opened) { return find_append_end(std::move(opened), kept_name); }),
+        resolve(name));
     return opened(channel);
+}
+
+UniqueFd Files::open_appended_file(std::string_view name) {
+    // The master file may be a link to the file that holds it; no other data
+    // file is appended to through a link, nor may it be the master file under
+    // another name.
+    const bool master = created_form(name) == data_file::master;
+    const std::filesystem::path path = resolve(name);
+    const int flags = O_RDWR | O_NONBLOCK | O_NOCTTY | (master ? 0 : O_NOFOLLOW);
+    struct stat st;
+    const int looked = master ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
+    if (looked != 0 && errno != ENOENT) fail_with(errno, path);
+    UniqueFd fd;
+    if (looked != 0) {
+        fd = UniqueFd(::open(path.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (fd) {
+            ::fchmod(fd.get(), 0600);  // whatever the umask says
+            return fd;
+        }
+        // Made by another copy just now, or a dangling link: opened as it is.
+        if (errno != EEXIST) fail_with(errno, path);
+    } else {
+        if (S_ISLNK(st.st_mode)) throw FatalError("Path/File access error", file_cause(path, link_reason));
+        check_writable(st, path);
+        check_regular(st, path);
+    }
+    fd = UniqueFd(::open(path.c_str(), flags | O_CLOEXEC));
+    if (!fd) fail_opening(errno, path);
+    if (::fstat(fd.get(), &st) != 0) fail_with(errno, path);
+    check_writable(st, path);
+    check_regular(st, path);
+    if (!master) {
+        struct stat master_status;
+        const std::filesystem::path master_path = resolve(data_file::master);
+        if (::stat(master_path.c_str(), &master_status) == 0 && same_file(st, master_status))
+            throw FatalError("Path/File access error", file_cause(path, master_alias_reason));
+    }
+    return fd;
+}
+
+AppendEnd Files::find_append_end(UniqueFd opened, const std::string& name) {
+    AppendEnd end;
+    end.held = lock_.hold();
+    // The file under its name now: since it was opened, another copy may
+    // have deleted it (the personal file) or a restore put another in its place.
+    struct stat mine, now;
+    const std::filesystem::path path = resolve(name);
+    const bool master = created_form(name) == data_file::master;
+    const bool still_there = opened && ::fstat(opened.get(), &mine) == 0 &&
+                             (master ? ::stat(path.c_str(), &now) : ::lstat(path.c_str(), &now)) == 0 &&
+                             same_file(mine, now);
+    end.fd = still_there ? std::move(opened) : open_appended_file(name);
+    const int fd = end.fd.get();
+    struct stat st;
+    if (::fstat(fd, &st) != 0) fail_with(errno, path);
+    end.start = append_position(fd, path);
+    // Bytes behind a mark are never read; they must not come back as records.
+    if (end.start < st.st_size && ::ftruncate(fd, end.start) != 0) fail_with(errno, path);
+    if (::lseek(fd, end.start, SEEK_SET) < 0) fail_with(errno, path);
+    end.line_end = line_end_owed(fd, end.start);
+    return end;
 }
 
 // ---- records -----------------------------------------------------------------
@@ -339,6 +390,7 @@ std::int16_t Files::count_records(std::string_view name) {
 // ---- names -------------------------------------------------------------------
 
 void Files::delete_file(std::string_view name) {
+    const FolderLock::Held held = lock_.hold();
     const auto entry = find_entry(folder_, name);
     if (!entry) fail_with(ENOENT, resolve(name));
     const std::filesystem::path path = folder_ / *entry;
@@ -349,6 +401,7 @@ void Files::delete_file(std::string_view name) {
 }
 
 void Files::rename_file(std::string_view old_name, std::string_view new_name) {
+    const FolderLock::Held held = lock_.hold();
     const auto entry = find_entry(folder_, old_name);
     if (!entry) fail_with(ENOENT, resolve(old_name));
     if (const auto taken = find_entry(folder_, new_name))
@@ -373,6 +426,7 @@ std::filesystem::path Files::resolve(std::string_view name) const {
 
 OpenChannel Files::open_work_file(int channel, std::string_view work_name) {
     check_free(channel);
+    assert(lock_.held() && "the rewrite holds the folder's lock from its read of the master file on");
     const std::filesystem::path path = resolve(work_name);
     struct stat st;
     if (::lstat(path.c_str(), &st) == 0) {
@@ -384,7 +438,9 @@ OpenChannel Files::open_work_file(int channel, std::string_view work_name) {
     } else if (errno != ENOENT) {
         fail_with(errno, path);
     }
-    UniqueFd fd = create_file(path, O_WRONLY);
+    UniqueFd fd = create_file(path, O_WRONLY | O_NOFOLLOW);
+    // Gone again if the rewrite does not get to its rename.
+    lock_.remove_at_release(path);
     channels_[channel] =
         std::make_unique<Channel>(ChannelMode::appending, std::make_unique<RecordWriter>(std::move(fd), 0), path);
     return opened(channel);
@@ -392,22 +448,24 @@ OpenChannel Files::open_work_file(int channel, std::string_view work_name) {
 
 void Files::replace_with_work_file(int channel, std::string_view work_name, std::string_view master_name) {
     if (channel < first_channel || channel > last_channel) throw FatalError("Bad file number");
+    assert(lock_.held() && "the rewrite holds the folder's lock from its read of the master file on");
     // The work file complete and on disk first: a full disk stops here, with
     // the master file as it was.
     UniqueFd work_file = close_keeping_file(channel);
     if (!work_file) {
         if (const auto work = find_entry(folder_, work_name)) {
-            work_file = open_existing(folder_ / *work, O_RDONLY);
+            work_file = open_existing(folder_ / *work, O_RDONLY | O_NOFOLLOW);
             if (const int error = sync_file(work_file.get())) fail_with(error, folder_ / *work);
         }
     }
 
     const auto master = find_entry(folder_, master_name);
     if (!master) fail_with(ENOENT, resolve(master_name));
-    const std::filesystem::path master_path = through_link(folder_ / *master);
+    const std::filesystem::path master_path = file_behind_link(folder_ / *master);
     struct stat master_status;
     if (::stat(master_path.c_str(), &master_status) != 0) fail_with(errno, master_path);
     check_writable(master_status, master_path);
+    check_regular(master_status, master_path);
 
     const auto work = find_entry(folder_, work_name);
     if (!work) fail_with(ENOENT, resolve(work_name));
@@ -416,6 +474,9 @@ void Files::replace_with_work_file(int channel, std::string_view work_name, std:
     int error = move_into_place(std::move(work_file), work_path, master_path, mode);
     if (error == EXDEV) error = copy_across(work_path, master_path, mode);
     if (error != 0) fail_with(error, master_path);
+    lock_.keep(work_path);
 }
+
+FolderLock::Held Files::lock_data_files() { return lock_.hold(); }
 
 }  // namespace corvamel

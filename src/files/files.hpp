@@ -17,6 +17,15 @@
 //
 // Each open_* returns an OpenChannel (files/open_channel.hpp), which closes
 // the channel at the end of its scope unless it was closed before.
+//
+// Several copies of the program may work in one folder. Every change to a
+// data file is made under the folder's lock (files/folder_lock.hpp): a
+// whole-file write from its open to its close, an append while its bytes
+// are written, a delete or a rename for its length; a change that depends
+// on what it read first (the add, the rewrites, the copies) holds the lock
+// through lock_data_files() from that read on. A name that is not a regular
+// file (a named pipe, a socket, a device) is refused at once with
+// "Path/File access error", never read or waited on.
 #pragma once
 
 #include <array>
@@ -29,6 +38,7 @@
 #include <vector>
 
 #include "core/unique_fd.hpp"
+#include "files/folder_lock.hpp"
 #include "files/open_channel.hpp"
 
 namespace corvamel {
@@ -36,6 +46,7 @@ namespace corvamel {
 class Channel;  // one open file; defined in files/channel.hpp
 class RecordReader;
 class RecordWriter;
+struct AppendEnd;
 
 class Files {
 public:
@@ -47,12 +58,24 @@ public:
     Files(const Files&) = delete;
     Files& operator=(const Files&) = delete;
 
+    // The changes a copy makes that depend on what it read: held from the
+    // read on, the lock keeps every other copy's changes out until the hold
+    // is dropped. A copy that keeps the lock for more than a few seconds
+    // makes this stop with "File already open".
+    FolderLock::Held lock_data_files();
+
     OpenChannel open_for_reading(int channel, std::string_view name);
     // Written as a whole: the file reaches its name complete when the
-    // channel is closed, or not at all.
+    // channel is closed, or not at all. A link in the name's place is
+    // replaced, never written through. The lock is held until the close.
     OpenChannel open_for_writing(int channel, std::string_view name);
-    // Creates a missing file; otherwise writes from the file's first byte 26,
-    // cutting the file there, or from its end when it holds none.
+    // Creates a missing file. The bytes go, when they are written out (at
+    // the close), to the end of the file as it is then, under the lock: its
+    // first byte 26, cutting the file there, or its end when it holds none;
+    // a CR LF goes first when the data does not end with a line end by the
+    // reading rules. The master file may be a link to the file that holds
+    // it; another data file is refused when it is a link or the master file
+    // under another name.
     OpenChannel open_for_appending(int channel, std::string_view name);
     void close_file(int channel);
     void close_all_files();
@@ -75,14 +98,16 @@ public:
     void rename_file(std::string_view old_name, std::string_view new_name);
     bool exists(std::string_view name) const;
 
-    // The rewrite of the master file by the sort and the clean-up:
-    // open_work_file removes a work file left over from an interrupted run
+    // The rewrite of the master file by the sort and the clean-up, made
+    // while the caller holds lock_data_files() (from its read of the master
+    // file on): open_work_file removes a work file left over from an interrupted run
     // (never following or opening it) and opens a new one for appending;
     // replace_with_work_file closes it, syncs it and renames it over the
     // master file in one step, keeping the master file's name on disk and
     // its mode. A master file that is a symbolic link is rewritten through
     // to the file it names: the link stays. A read-only master file stops
-    // with "Path/File access error" and is left as it was.
+    // with "Path/File access error" and is left as it was. A work file that
+    // is not renamed into place is removed when the hold ends.
     OpenChannel open_work_file(int channel, std::string_view work_name);
     void replace_with_work_file(int channel, std::string_view work_name, std::string_view master_name);
 
@@ -105,8 +130,11 @@ private:
     void write_to(int channel, std::string_view bytes);
     void close_channel(int channel, bool sync);
     UniqueFd close_keeping_file(int channel);
+    UniqueFd open_appended_file(std::string_view name);
+    AppendEnd find_append_end(UniqueFd opened, const std::string& name);
 
     std::filesystem::path folder_;
+    FolderLock lock_;  // before the channels: a closing channel may still need it
     std::vector<std::unique_ptr<Channel>> channels_;
     // The reader of each channel open for reading, else null: the readers
     // are called once or twice a line, and this is their short way in.

@@ -12,7 +12,8 @@ void backup_master_file(Console& console, Files& files, CommandInterpreter& comm
         // The older generation is saved before the newer one is overwritten;
         // when that fails the newer one must stay. With no "Passmast.bak" yet
         // (the first backup) there is nothing to save, and the copy's own
-        // message says so.
+        // message says so. The generations move on as one change.
+        const FolderLock::Held lock = files.lock_data_files();
         const bool had_backup = files.exists(data_file::master_backup);
         if (!commands.run_command(copy_line(data_file::master_backup, data_file::older_backup)) && had_backup)
             return false;

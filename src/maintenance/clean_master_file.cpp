@@ -29,6 +29,8 @@ Counts clean_up(Console& console, Files& files) {
     console.move_to(14, 10);
     console.write_text("Cleaning up File ");
     console.show_progress();
+    // From the read to the rename no other copy changes the file.
+    const FolderLock::Held lock = files.lock_data_files();
     OpenChannel master = files.open_for_reading(1, data_file::master);
     // Made anew: lines of an interrupted run must not reach the master file.
     const OpenChannel work = files.open_work_file(2, data_file::clean_work);

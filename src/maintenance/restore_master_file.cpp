@@ -13,7 +13,8 @@ void restore_master_file(Console& console, Files& files, CommandInterpreter& com
         // master file holds what "Passmast.bak" held; otherwise that
         // generation would be lost. With no "Passmast.Old" (a single backup
         // so far) the master file is restored all the same and
-        // "Passmast.bak" stays as it was.
+        // "Passmast.bak" stays as it was. The generations move back as one change.
+        const FolderLock::Held lock = files.lock_data_files();
         if (!commands.run_command(copy_line(data_file::master_backup, data_file::in_copy_lines::master)))
             return false;
         const bool had_older = files.exists(data_file::older_backup);

@@ -42,6 +42,9 @@ long long hundredths(double seconds) { return std::llround(seconds * 100.0); }
 
 void sort_master_file(Console& console, Files& files) {
     console.show_soft_keys(false);
+    // From the count to the rename no other copy changes the file: records
+    // it added meanwhile would be lost by the rename.
+    FolderLock::Held lock = files.lock_data_files();
     const std::int16_t lines = files.count_records(data_file::master);
 
     console.clear_screen();
@@ -80,6 +83,7 @@ void sort_master_file(Console& console, Files& files) {
     console.write_line("Renaming Files...");
     console.show_progress();
     files.replace_with_work_file(1, data_file::sort_work, data_file::master);
+    lock.reset();
     console.pause(4);
 }
 

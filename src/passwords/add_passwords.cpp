@@ -2,6 +2,10 @@
 // master file (equal after trimming and upper-casing both sides) and
 // appended upper-cased as its new last line. "Ref #" is the number of
 // records the master file holds.
+//
+// Another copy of the program may add to the same file meanwhile: the test,
+// the count it gives and the append are made as one change, under the
+// folder's lock, on the file as it is then.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,13 +19,43 @@
 namespace corvamel {
 namespace {
 
-bool master_file_holds(Files& files, std::string_view answer) {
+struct Scan {
+    bool holds = false;
+    int records = 0;  // up to the match, or all of them
+};
+
+// One pass: the duplicate test and the count. The count is a 16-bit number:
+// a 32,768th line stops the program, as counting it would.
+Scan scan_master_file(Files& files, std::string_view answer) {
     const std::string key = upper(trim(answer));
     const OpenChannel master = files.open_for_reading(1, data_file::master);
+    Scan scan;
     std::string_view line;
-    while (files.next_record_line(1, line))
-        if (same_password(line, key)) return true;
-    return false;
+    while (files.next_record_line(1, line)) {
+        if (scan.records == INT16_MAX) throw FatalError("Overflow");
+        ++scan.records;
+        if (same_password(line, key)) {
+            scan.holds = true;
+            break;
+        }
+    }
+    return scan;
+}
+
+// Appends the answer unless the file holds it; false for a duplicate.
+bool add_if_new(Files& files, std::string_view answer, int& record_count) {
+    const FolderLock::Held lock = files.lock_data_files();
+    const Scan scan = scan_master_file(files, answer);
+    if (scan.holds) return false;
+    record_count = scan.records;
+    // Stop before a 32,768th line is written, since no function could count
+    // the master file after it.
+    if (record_count == INT16_MAX) throw FatalError("Overflow");
+    OpenChannel master = files.open_for_appending(1, data_file::master);
+    files.append_line(1, upper(answer));
+    master.close();
+    ++record_count;
+    return true;
 }
 
 void draw_entry_screen(Console& console, int record_count) {
@@ -90,17 +124,8 @@ void add_passwords(Console& console, Files& files) {
             continue;
         }
         if (!confirmed(console)) continue;
-        if (master_file_holds(files, answer)) {
-            show_duplicate(console, answer);
-            continue;
-        }
-        // The count is a 16-bit number: stop before a 32,768th line is
-        // written, since no function could count the master file after it.
-        if (record_count == INT16_MAX) throw FatalError("Overflow");
-        OpenChannel master = files.open_for_appending(1, data_file::master);
-        files.append_line(1, upper(answer));
-        ++record_count;
-        master.close();
+        // The key for "Press Any Key To Retry" is waited for without the lock.
+        if (!add_if_new(files, answer, record_count)) show_duplicate(console, answer);
     }
 }
 

@@ -28,17 +28,21 @@ void delete_personal_file(Console& console, Files& files, CommandInterpreter& co
         return;
     }
     // The copy is the only way back to the pairs, so the file is kept when it
-    // fails. A missing file is left to delete_file, which reports it.
+    // fails. A missing file is left to delete_file, which reports it. No
+    // other copy adds a pair between the copy and the deletion.
+    FolderLock::Held lock = files.lock_data_files();
     std::string copy_line = "copy ";
     copy_line += data_file::in_copy_lines::personal;
     copy_line += ' ';
     copy_line += data_file::personal_backup;
     const bool copied = commands.run_command(copy_line);
     if (!copied && files.exists(data_file::personal)) {
+        lock.reset();
         show_aborted(console);
         return;
     }
     files.delete_file(data_file::personal);
+    lock.reset();
     console.move_to(20, 10);
     console.write_line("Personal Password file has been deleted");
     console.pause(2);

@@ -10,6 +10,7 @@
 
 #include "system/job_control.hpp"
 #include "system/signal_dispositions.hpp"
+#include "system/temporary_files.hpp"
 
 namespace corvamel::terminal_signals {
 namespace {
@@ -58,6 +59,7 @@ void wake() {
 }
 
 [[noreturn]] void die_by(int signal_number) {
+    remove_temporary_files();  // copies of passwords made for a moment
     restore_now();
     set_signal_action(signal_number, SIG_DFL);
     sigset_t unblock;

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -116,38 +117,39 @@ TEST_F(CommandInterpreterTest, CopyFailures) {
 }
 
 TEST_F(CommandInterpreterTest, ACopyKilledMidwayLeavesTheTargetWhole) {
-    // The source is a pipe, so the copy is caught while it is being written.
+    // The copier is killed by the file size limit (SIGXFSZ at its default
+    // action) once part of the copy has reached the disk.
     folder_.put("Passmast.bak", "PREVIOUS GENERATION\r\n", private_file);
-    ASSERT_EQ(mkfifo((folder_ / "feed").c_str(), 0600), 0);
+    folder_.put("big", std::string(300000, 'h'));
+    constexpr rlim_t limit = 100000;
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        const rlimit size{limit, limit};
+        const rlimit no_core{0, 0};
+        setrlimit(RLIMIT_FSIZE, &size);
+        setrlimit(RLIMIT_CORE, &no_core);
+        signal(SIGXFSZ, SIG_DFL);
         ScriptedBackend backend;
         Console console(backend);
         Files files(folder_.path());
         CommandInterpreter commands(console, files);
-        commands.run_command("copy feed Passmast.bak");
+        commands.run_command("copy big Passmast.bak");
         _exit(0);
     }
-    const int feed = open((folder_ / "feed").c_str(), O_WRONLY);
-    ASSERT_GE(feed, 0);
-    const std::string half(100000, 'h');
-    ASSERT_EQ(write(feed, half.data(), half.size()), static_cast<ssize_t>(half.size()));
-    // Wait until part of the copy has reached the disk, then kill the copier.
-    for (int i = 0; i < 500; ++i) {
-        bool writing = false;
-        for (const auto& entry : fs::directory_iterator(folder_.path()))
-            if (entry.path().filename().string().starts_with(".Passmast.bak") && entry.file_size() > 0)
-                writing = true;
-        if (writing) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
-    close(feed);
-    EXPECT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
     EXPECT_EQ(folder_.get("Passmast.bak"), "PREVIOUS GENERATION\r\n");
+    // What it had written is a hidden copy of its own, which the next copy
+    // that takes the folder's lock finds stale and removes.
+    std::uintmax_t partial = 0;
+    for (const auto& entry : fs::directory_iterator(folder_.path()))
+        if (entry.path().filename().string().starts_with(".Passmast.bak.")) partial = entry.file_size();
+    EXPECT_EQ(partial, limit);
+    EXPECT_TRUE(commands_.run_command("copy Passmast.bak Passmast.Old"));
+    EXPECT_EQ(folder_.listing(), "Passmast.Old Passmast.bak big ");
 }
 
 TEST_F(CommandInterpreterTest, OtherCommandsRunInTheShellWithTheirOutputOnTheScreen) {

@@ -87,6 +87,7 @@ TEST(DiskFull, EveryWriterStopsAndLeavesTheFilesAsTheyWere) {
          }},
         {"rewriting the master file",
          [](Files& f) {
+             const FolderLock::Held lock = f.lock_data_files();
              const OpenChannel opened = f.open_work_file(2, "Passmast.tmp");
              for (int i = 0; i < 1000; ++i) f.append_line(2, "KEPT");
              f.replace_with_work_file(2, "Passmast.tmp", "PassMast.arc");

@@ -76,6 +76,7 @@ std::vector<FailureCase> failure_cases() {
          ""},
         {"opening an open channel for the work file", master,
          [](Files& f) {
+             const FolderLock::Held lock = f.lock_data_files();
              const OpenChannel first = f.open_for_reading(1, "PassMast.arc");
              const OpenChannel second = f.open_work_file(1, "Sorted.Tmp");
          },
@@ -135,6 +136,7 @@ std::vector<FailureCase> failure_cases() {
          "%/PassMast.arc (read-only: its owner has no write permission)"},
         {"rewriting a read-only master file", [](TempFolder& f) { read_only(f, "PassMast.arc", "B\r\nA\r\n"); },
          [](Files& f) {
+             const FolderLock::Held lock = f.lock_data_files();
              const OpenChannel opened = f.open_work_file(1, "Sorted.Tmp");
              f.append_line(1, "A");
              f.append_line(1, "B");
@@ -224,6 +226,7 @@ TEST(FileFailures, DiskFullClosesTheChannelAndLeavesFilesAsTheyWere) {
          },
          "Selected.dat"},
         {[&] {
+             const FolderLock::Held lock = files.lock_data_files();
              const OpenChannel opened = files.open_work_file(1, "Sorted.Tmp");
              for (int i = 0; i < 20000; ++i) files.append_line(1, "PASSWORD");
              files.replace_with_work_file(1, "Sorted.Tmp", "PassMast.arc");

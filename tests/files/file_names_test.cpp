@@ -65,6 +65,7 @@ TEST(FileNames, ReplacedAndRewrittenFilesKeepTheirName) {
     files.write_quoted_fields(1, {"NEW"});
     files.close_all_files();
 
+    const FolderLock::Held lock = files.lock_data_files();
     const OpenChannel work = files.open_work_file(1, "Sorted.Tmp");
     files.append_line(1, "A");
     files.append_line(1, "B");

@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
     try {
         corvamel::Files files(argv[1]);
         if (operation == "rewrite") {
+            const corvamel::FolderLock::Held lock = files.lock_data_files();
             const corvamel::OpenChannel work = files.open_work_file(1, "Sorted.Tmp");
             for (int i = 0; i < lines; ++i) files.append_line(1, record(i));
             files.replace_with_work_file(1, "Sorted.Tmp", "PassMast.arc");

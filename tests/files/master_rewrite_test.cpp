@@ -21,6 +21,7 @@ TEST(MasterRewrite, LeftOverWorkFileIsEmptiedFirst) {
     folder.put("PassMast.arc", "b\r\na\r\n");
     folder.put("Sorted.Tmp", "STALE1\r\nSTALE2\r\n");
     Files files(folder.path());
+    const FolderLock::Held lock = files.lock_data_files();
     const OpenChannel work = files.open_work_file(1, "Sorted.Tmp");
     files.append_line(1, "A");
     files.append_line(1, "B");
@@ -34,6 +35,7 @@ TEST(MasterRewrite, KeepsTheModeOfTheMasterFile) {
     folder.put("Passmast.arc", "x\r\n");
     ::chmod((folder / "Passmast.arc").c_str(), 0640);
     Files files(folder.path());
+    const FolderLock::Held lock = files.lock_data_files();
     const OpenChannel work = files.open_work_file(2, "Passmast.tmp");
     EXPECT_EQ(folder.mode_of("Passmast.tmp"), 0600u);
     files.append_line(2, "X");
@@ -46,6 +48,7 @@ TEST(MasterRewrite, WorkFileClosedBeforeTheReplaceIsUsedAsItIs) {
     TempFolder folder;
     folder.put("PassMast.arc", "x\r\n");
     Files files(folder.path());
+    const FolderLock::Held lock = files.lock_data_files();
     const OpenChannel work = files.open_work_file(2, "Passmast.tmp");
     files.append_line(2, "KEPT");
     files.close_all_files();
@@ -58,6 +61,7 @@ TEST(MasterRewrite, ReadOnlyMasterStopsBeforeItIsReplaced) {
     folder.put("PassMast.arc", "b\r\na\r\n");
     ::chmod((folder / "PassMast.arc").c_str(), 0444);
     Files files(folder.path());
+    const FolderLock::Held lock = files.lock_data_files();
     const OpenChannel work = files.open_work_file(1, "Sorted.Tmp");
     files.append_line(1, "A");
     EXPECT_EQ(testing::fatal_message([&] { files.replace_with_work_file(1, "Sorted.Tmp", "PassMast.arc"); }),
@@ -69,6 +73,7 @@ TEST(MasterRewrite, ReadOnlyMasterStopsBeforeItIsReplaced) {
 TEST(MasterRewrite, MissingMasterStopsWithFileNotFound) {
     TempFolder folder;
     Files files(folder.path());
+    const FolderLock::Held lock = files.lock_data_files();
     const OpenChannel work = files.open_work_file(1, "Sorted.Tmp");
     files.append_line(1, "A");
     EXPECT_EQ(testing::fatal_message([&] { files.replace_with_work_file(1, "Sorted.Tmp", "PassMast.arc"); }),
@@ -85,6 +90,7 @@ TEST(MasterRewrite, AMasterFileThatIsALinkIsRewrittenThroughIt) {
     ::chmod((elsewhere / "master").c_str(), 0640);
     std::filesystem::create_symlink(elsewhere / "master", folder / "PassMast.arc");
     Files files(folder.path());
+    const FolderLock::Held lock = files.lock_data_files();
     const OpenChannel work = files.open_work_file(1, "Sorted.Tmp");
     files.append_line(1, "A");
     files.append_line(1, "B");
@@ -111,6 +117,7 @@ TEST(MasterRewrite, ALinkToAnotherFileSystemIsRewrittenThroughItToo) {
     ::chmod((elsewhere / "master").c_str(), 0640);
     std::filesystem::create_symlink(elsewhere / "master", folder / "PassMast.arc");
     Files files(folder.path());
+    const FolderLock::Held lock = files.lock_data_files();
     const OpenChannel work = files.open_work_file(1, "Sorted.Tmp");
     files.append_line(1, "A");
     files.replace_with_work_file(1, "Sorted.Tmp", "PassMast.arc");
@@ -134,6 +141,7 @@ TEST(MasterRewrite, ALeftOverWorkFileIsReplacedNotFollowed) {
     ASSERT_EQ(::mkfifo((folder / "Passmast.tmp").c_str(), 0600), 0);
     Files files(folder.path());
     {
+        const FolderLock::Held lock = files.lock_data_files();
         const OpenChannel work = files.open_work_file(1, "Sorted.Tmp");
         EXPECT_FALSE(std::filesystem::is_symlink(folder / "Sorted.Tmp"));
         EXPECT_EQ(folder.mode_of("Sorted.Tmp"), 0600u);
@@ -142,6 +150,8 @@ TEST(MasterRewrite, ALeftOverWorkFileIsReplacedNotFollowed) {
     }
     EXPECT_EQ(elsewhere.get("victim"), "KEEP\r\n");
     EXPECT_EQ(folder.get("PassMast.arc"), "A\r\n");
+
+    const FolderLock::Held lock = files.lock_data_files();
 
     const OpenChannel work = files.open_work_file(2, "Passmast.tmp");
     files.append_line(2, "B");

@@ -44,9 +44,13 @@ TEST(OpenChannel, AnErrorThatUnwindsClosesEveryChannelOnItsWay) {
         files.append_line(2, files.read_record_line(1));
         throw FatalError("Overflow");
     };
+    FolderLock::Held lock = files.lock_data_files();
     EXPECT_EQ(fatal_message(clean_up_that_stops), "Overflow");
     EXPECT_EQ(folder.get("Passmast.tmp"), "A\r\n");
     EXPECT_EQ(folder.get("PassMast.arc"), "A\r\n");
+    // The rewrite that did not get to its rename leaves no work file once the lock goes.
+    lock.reset();
+    EXPECT_FALSE(folder.has("Passmast.tmp"));
     // Nothing is left open: the next function opens the same numbers.
     const OpenChannel master = files.open_for_reading(1, "PassMast.arc");
     const OpenChannel personal = files.open_for_appending(2, "PerPass.dat");

@@ -65,6 +65,17 @@ TEST_F(AddPasswords, NewPasswordIsNotGluedOntoALastLineWithoutALineEnd) {
     EXPECT_EQ(last_screen()[5], ref_row(3));
 }
 
+TEST_F(AddPasswords, AMasterFileWithUnixLineEndsGetsRecordsOfTheirOwn) {
+    // Saved by an editor with line feeds alone: one line by the reading rules,
+    // "A\nB\n". The first add must not glue itself onto it, or the second
+    // "zz" would not be found as a duplicate.
+    write_master_bytes("A\nB\n");
+    run("zz<enter>yzz<enter>y<enter>end<enter>");
+    EXPECT_EQ(file_bytes("PassMast.arc"), std::string("A\nB\n\0\r\nZZ\r\n", 11));
+    EXPECT_TRUE(has_screen(17, row_of({{28, "* zz * Already Exists in File"}})));
+    EXPECT_EQ(last_screen()[5], ref_row(2));
+}
+
 TEST_F(AddPasswords, DuplicateShowsTheAnswerAsTypedAndLeavesTheFile) {
     const std::string master = records({"ALPHA", "  BRAVO ", "CHARLIE"});
     write_master_bytes(master);

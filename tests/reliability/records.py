@@ -79,11 +79,12 @@ def main(argv):
         kept = [trim(l) for l in lines(raw) if trim(l) not in (b'', b'0')]
         open(argv[3], 'wb').write(b''.join(l + b'\r\n' for l in kept))
     elif what == 'append':
-        # A last line without a line end gets one first, so the new line is
-        # not glued onto it.
+        # A last line without a line end by the reading rules gets one
+        # first, so the new line is not glued onto it: the shortest of none,
+        # CR LF, or byte 0 and CR LF behind which a line reads back as a line
+        # of its own while the lines in front read as before.
         d = data_of(raw)
-        if d and d[-1] not in (CR, LF):
-            d += b'\r\n'
+        d += next(end for end in (b'', b'\r\n', b'\0\r\n') if lines(d + end + b'#') == lines(d) + [b'#'])
         open(argv[3], 'wb').write(d + argv[4].encode('latin-1') + b'\r\n')
     elif what == 'sort':
         records = sorted((upper(trim(l)) for l in lines(raw)), key=functools.cmp_to_key(padded_order))
