@@ -1,5 +1,7 @@
 #include "system/signal_dispositions.hpp"
 
+#include <unistd.h>
+
 namespace corvamel {
 
 void set_signal_action(int signal, SignalHandler handler, int flags, struct sigaction* previous) {
@@ -11,6 +13,16 @@ void set_signal_action(int signal, SignalHandler handler, int flags, struct siga
 }
 
 void restore_signal_action(int signal, const struct sigaction& saved) { sigaction(signal, &saved, nullptr); }
+
+void die_by_default_action(int signal) {
+    set_signal_action(signal, SIG_DFL);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, signal);
+    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+    raise(signal);
+    _exit(128 + signal);  // a signal whose default action does not end the process
+}
 
 SignalIgnored::SignalIgnored(int signal) : signal_(signal) { set_signal_action(signal_, SIG_IGN, 0, &saved_); }
 

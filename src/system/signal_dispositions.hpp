@@ -22,6 +22,11 @@ void set_signal_action(int signal, SignalHandler handler, int flags = 0, struct 
 // Puts back a disposition that set_signal_action saved.
 void restore_signal_action(int signal, const struct sigaction& saved);
 
+// Ends the process by `signal`'s default action (so that its parent sees
+// the signal), after a handler has done what could not wait: the signal is
+// set to its default, unblocked and raised again. Safe in a signal handler.
+[[noreturn]] void die_by_default_action(int signal);
+
 // A signal ignored while the object lives.
 class SignalIgnored {
 public:

@@ -29,13 +29,7 @@ Taken taken[sizeof ending_signals / sizeof(int)];
 
 void remove_and_die(int signal_number) {
     remove_temporary_files();
-    set_signal_action(signal_number, SIG_DFL);
-    sigset_t unblock;
-    sigemptyset(&unblock);
-    sigaddset(&unblock, signal_number);
-    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
-    raise(signal_number);
-    _exit(128 + signal_number);
+    die_by_default_action(signal_number);
 }
 
 // Only signals that would end the program unseen: a handler someone else set

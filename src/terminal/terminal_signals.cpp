@@ -61,13 +61,7 @@ void wake() {
 [[noreturn]] void die_by(int signal_number) {
     remove_temporary_files();  // copies of passwords made for a moment
     restore_now();
-    set_signal_action(signal_number, SIG_DFL);
-    sigset_t unblock;
-    sigemptyset(&unblock);
-    sigaddset(&unblock, signal_number);
-    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
-    raise(signal_number);
-    _exit(128 + signal_number);
+    die_by_default_action(signal_number);
 }
 
 void on_stop(int signal_number) {
