@@ -8,6 +8,7 @@
 // wrote it, so doing them together gives the plain loop's result. How they
 // are grouped depends on the gap: see each kernel.
 #include "maintenance/gap_sort_kernels.hpp"
+#include "maintenance/vector_support.hpp"
 
 #include <cassert>
 
@@ -220,7 +221,7 @@ CORVAMEL_AVX2 Pass pass_one(const Slots& slots, int count) {
 }  // namespace
 
 bool vector_kernel_available() {
-    static const bool available = __builtin_cpu_supports("avx2");
+    static const bool available = processor_has_avx2();
     return available;
 }
 

@@ -214,6 +214,40 @@ TEST(GapSort, FastKernelsMakeTheReferencePasses) {
     }
 }
 
+// A phase made in bundles of chains against the same phase made pass after
+// pass by the reference: the exchanges of every pass and the final order.
+// Gaps from the narrowest a bundle takes to half the table, with tables
+// that leave every number of lanes a row of their own at the end, keys
+// either side of the sign bit, and tables already in order (one pass that
+// exchanges nothing) or in reverse (the most passes).
+TEST(GapSort, BundlesMakeTheReferencePhase) {
+    namespace k = gap_sort_kernels;
+    if (!k::bundle_kernel_available()) GTEST_SKIP() << "no bundle kernel on this processor";
+    std::mt19937 random(4711);
+    const std::string_view alphabets[] = {"\x01\x7f\x80\xff", "AB", "ABCDEFGHIJKLMNOPQRSTUVWXYZ"};
+    for (int gap : {k::bundle_min_gap, k::bundle_min_gap + 1, 15, 16, 17, 23, 31, 32, 33, 63, 100, 127, 255, 256}) {
+        for (int extra : {0, 1, 2, 3, 5, 7, 8, 9, 15, 16, 17, 31, gap - 1, gap, gap + 1, 3 * gap + 5, 9 * gap + 3,
+                          30 * gap + 11}) {
+            const int size = 2 * gap + extra;
+            for (int order = 0; order < 5; ++order) {
+                std::vector<std::string> records =
+                    random_records(random, size, 16, alphabets[order % std::size(alphabets)]);
+                if (order == 3) std::sort(records.begin(), records.end());
+                if (order == 4) std::sort(records.rbegin(), records.rend());
+                SortTable bundled = table_of(records);
+                SortTable reference = table_of(records);
+                k::PassExchanges want, got;
+                k::phase_of_passes(k::pass_reference, k::slots_of(reference), gap, want);
+                k::phase_bundles(k::slots_of(bundled), gap, got);
+                SCOPED_TRACE("gap " + std::to_string(gap) + " size " + std::to_string(size) + " order " +
+                             std::to_string(order));
+                ASSERT_EQ(got, want);
+                ASSERT_EQ(records_of(bundled), records_of(reference));
+            }
+        }
+    }
+}
+
 // The switch: a table with tails goes to the reference, the only kernel
 // that compares tails; keys alone to the fastest kernel of the processor.
 TEST(GapSort, KernelForATable) {

@@ -1,0 +1,366 @@
+// The phase of the gap sort in bundles of chains, with 512-bit vectors (see
+// gap_sort_kernels.hpp for why a phase may be made chain by chain). Built
+// for any x86-64 processor and used only where the processor has AVX-512;
+// elsewhere the gap sort makes its phases pass after pass.
+//
+// A bundle is eight neighbouring chains, from chain `first` on. Row r of a
+// bundle is the slots first + r x gap ... first + r x gap + 7, one of each
+// chain, which lie side by side in the table, so that a row is one vector
+// of high words and one of low. A pass over the bundle compares each row
+// with the row above and carries the greater keys up in registers, as a
+// bubble pass does.
+//
+// A sweep makes several passes of the bundle in one trip over its rows:
+// pass j + 1 follows pass j, taking each row as pass j leaves it, so a row
+// is loaded and stored once for all the passes of the sweep (a pass over
+// the table streams all of it through the cache, and that traffic, not the
+// compares, was the cost of the passes), and the passes' carries, which do
+// not wait on one another, are worked on side by side. What a pass of a
+// sweep compares beyond the rows the plain pass would compare (below the
+// first exchange of the pass before less one, or from its last exchange on)
+// is in order already and exchanges nothing, so every pass exchanges what
+// the plain pass does.
+#include "maintenance/gap_sort_kernels.hpp"
+#include "maintenance/vector_support.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <utility>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace corvamel::gap_sort_kernels {
+
+#if defined(__x86_64__)
+
+namespace {
+
+#define CORVAMEL_AVX512 __attribute__((target("avx512f,avx512dq")))
+
+constexpr std::int64_t greatest_key_word = std::numeric_limits<std::int64_t>::max();
+
+struct Row {
+    __m512i high, low;
+};
+
+// The rows of one bundle. Every lane has the rows below `full`; the lanes
+// in `tail` have one row more, row `full`, which reads as the greatest key
+// in the other lanes (a key that never exchanges) and is written only in
+// its own lanes.
+struct Bundle {
+    std::int64_t* high;  // slot `first` of the table
+    std::int64_t* low;
+    std::ptrdiff_t gap;
+    int full;
+    __mmask8 tail;
+
+    int rows() const { return full + (tail != 0 ? 1 : 0); }
+
+    CORVAMEL_AVX512 Row load_full(int r) const {
+        const std::ptrdiff_t at = r * gap;
+        return {_mm512_loadu_si512(high + at), _mm512_loadu_si512(low + at)};
+    }
+
+    CORVAMEL_AVX512 void store_full(int r, const Row& row) const {
+        const std::ptrdiff_t at = r * gap;
+        _mm512_storeu_si512(high + at, row.high);
+        _mm512_storeu_si512(low + at, row.low);
+    }
+
+    CORVAMEL_AVX512 Row load(int r) const {
+        const std::ptrdiff_t at = r * gap;
+        if (r < full) return {_mm512_loadu_si512(high + at), _mm512_loadu_si512(low + at)};
+        const __m512i greatest = _mm512_set1_epi64(greatest_key_word);
+        return {_mm512_mask_loadu_epi64(greatest, tail, high + at), _mm512_mask_loadu_epi64(greatest, tail, low + at)};
+    }
+
+    CORVAMEL_AVX512 void store(int r, const Row& row) const {
+        const std::ptrdiff_t at = r * gap;
+        if (r < full) {
+            _mm512_storeu_si512(high + at, row.high);
+            _mm512_storeu_si512(low + at, row.low);
+        } else {
+            _mm512_mask_storeu_epi64(high + at, tail, row.high);
+            _mm512_mask_storeu_epi64(low + at, tail, row.low);
+        }
+    }
+};
+
+// What one pass of a sweep has done so far: the exchanges in each lane,
+// and in each lane the first and the last compare that exchanged.
+struct Tally {
+    __m512i exchanges;
+    __m512i first;
+    __m512i last;
+};
+
+CORVAMEL_AVX512 inline Tally new_tally() {
+    return {_mm512_setzero_si512(), _mm512_set1_epi64(std::numeric_limits<std::int64_t>::max()),
+            _mm512_set1_epi64(-1)};
+}
+
+// One compare-exchange in every lane between a pass's carry and the row
+// that comes to it: the carry keeps the greater keys and `row` becomes the
+// lesser, the row the pass leaves behind. The three compares stand side
+// by side, not one under the mask of another: the carry waits on them from
+// row to row.
+CORVAMEL_AVX512 inline __mmask8 compare_exchange(Row& carry, Row& row) {
+    const __mmask8 above = _mm512_cmpgt_epi64_mask(carry.high, row.high);
+    const __mmask8 equal = _mm512_cmpeq_epi64_mask(carry.high, row.high);
+    const __mmask8 low_above = _mm512_cmpgt_epi64_mask(carry.low, row.low);
+    const __mmask8 swap = _kor_mask8(above, _kand_mask8(equal, low_above));
+    const Row lower{_mm512_mask_blend_epi64(swap, carry.high, row.high),
+                    _mm512_mask_blend_epi64(swap, carry.low, row.low)};
+    carry = {_mm512_mask_blend_epi64(swap, row.high, carry.high), _mm512_mask_blend_epi64(swap, row.low, carry.low)};
+    row = lower;
+    return swap;
+}
+
+CORVAMEL_AVX512 inline void count(Tally& tally, __mmask8 swap) {
+    tally.exchanges = _mm512_mask_add_epi64(tally.exchanges, swap, tally.exchanges, _mm512_set1_epi64(1));
+}
+
+// The last pass of a sweep also notes where it exchanged, for the bounds of
+// the next sweep.
+CORVAMEL_AVX512 inline void count_and_place(Tally& tally, __mmask8 swap, int compare) {
+    count(tally, swap);
+    const __m512i at = _mm512_set1_epi64(compare);
+    tally.first = _mm512_mask_min_epi64(tally.first, swap, tally.first, at);
+    tally.last = _mm512_mask_mov_epi64(tally.last, swap, at);
+}
+
+struct SweepResult {
+    std::int32_t exchanges[8];  // of each pass
+    int first;                  // the first and last compare that exchanged in the last pass
+    int last;
+};
+
+// The lanes of a tally added up, and where its pass exchanged first and
+// last in any lane.
+CORVAMEL_AVX512 inline std::int32_t sum(const Tally& tally) {
+    alignas(64) std::int64_t lanes[8];
+    _mm512_store_si512(lanes, tally.exchanges);
+    std::int64_t total = 0;
+    for (const std::int64_t lane : lanes) total += lane;
+    return static_cast<std::int32_t>(total);
+}
+
+CORVAMEL_AVX512 inline void place(SweepResult& result, const Tally& tally) {
+    alignas(64) std::int64_t first[8];
+    alignas(64) std::int64_t last[8];
+    _mm512_store_si512(first, tally.first);
+    _mm512_store_si512(last, tally.last);
+    result.first = static_cast<int>(std::min<std::int64_t>(*std::min_element(first, first + 8),
+                                                           std::numeric_limits<int>::max()));
+    result.last = static_cast<int>(*std::max_element(last, last + 8));
+}
+
+// Passes passes over the compares from..to - 1 (compare r between rows r
+// and r + 1) in one trip over the rows from..to, as a pipeline of one stage
+// a pass. Each stage takes S + 1 = to - from + 1 rows in turn: the first
+// becomes its carry, each later one is compared with the carry and the
+// lesser goes on to the next stage, and at the end the carry goes on. The
+// last stage's rows are done, in the order of the table. A row leaves a
+// stage one tick after it came, and comes to the next stage the tick after
+// that, so stage j takes its row i at tick 2 j + i: in one tick every stage
+// works on what the tick before left it, and the stages do not wait on one
+// another. Needs to - from >= 2 x Passes - 1.
+//
+// The ticks of filling and draining the pipeline are spelt out at compile
+// time, so that the carries and the rows between stages stay in registers.
+template <int Passes>
+struct Pipeline {
+    static_assert(Passes >= 1 && Passes <= 8);
+    Bundle bundle;
+    int from;
+    int rows;  // S
+    Row carry[Passes];
+    Row in[Passes];  // the row each stage takes at this tick
+    Tally tally[Passes];
+    int done;  // the next row the last stage hands on
+
+    // Stage J at the tick where it takes its row I, of 0..S + 1 (I = S + 1:
+    // no row comes, the carry goes on).
+    template <int J>
+    CORVAMEL_AVX512 inline void stage(int i, bool first_row, bool carry_out) {
+        Row out;
+        if (first_row) {
+            carry[J] = in[J];
+            return;
+        }
+        if (carry_out) {
+            out = carry[J];
+        } else {
+            out = in[J];
+            const __mmask8 swap = compare_exchange(carry[J], out);
+            if constexpr (J == Passes - 1) count_and_place(tally[J], swap, from + i - 1); else count(tally[J], swap);
+        }
+        if constexpr (J == Passes - 1) bundle.store(done++, out); else in[J + 1] = out;
+    }
+
+    // A tick of filling, T = 0 .. 2 Passes - 2: stage j works when T >= 2 j.
+    template <int T>
+    CORVAMEL_AVX512 inline void fill_tick() {
+        in[0] = bundle.load(from + T);
+        [&]<int... K>(std::integer_sequence<int, K...>) CORVAMEL_AVX512 {
+            // The last stage first, so that each takes what the tick before left.
+            ((Passes - 1 - K <= T / 2 ? stage<Passes - 1 - K>(T - 2 * (Passes - 1 - K), T == 2 * (Passes - 1 - K), false)
+                                     : void()), ...);
+        }(std::make_integer_sequence<int, Passes>{});
+    }
+
+    // A tick of draining, D = 0 .. 2 Passes - 2 after the last row came:
+    // stage j hands on its carry at D = 2 j and is done after it.
+    template <int D>
+    CORVAMEL_AVX512 inline void drain_tick() {
+        [&]<int... K>(std::integer_sequence<int, K...>) CORVAMEL_AVX512 {
+            ((2 * (Passes - 1 - K) >= D ? stage<Passes - 1 - K>(rows + 1 + D - 2 * (Passes - 1 - K), false,
+                                                                D == 2 * (Passes - 1 - K))
+                                        : void()),
+             ...);
+        }(std::make_integer_sequence<int, Passes>{});
+    }
+
+    // A tick with every stage comparing; `incoming` is the row for stage 0.
+    CORVAMEL_AVX512 inline void steady_tick(int t, const Row& incoming, bool last_full) {
+        in[0] = incoming;
+        Row out = in[Passes - 1];
+        count_and_place(tally[Passes - 1], compare_exchange(carry[Passes - 1], out), from + t - 2 * (Passes - 1) - 1);
+        if (last_full) bundle.store_full(done++, out); else bundle.store(done++, out);
+        [&]<int... K>(std::integer_sequence<int, K...>) CORVAMEL_AVX512 {
+            (move_on<Passes - 2 - K>(), ...);
+        }(std::make_integer_sequence<int, Passes - 1>{});
+    }
+
+    // Stage J, not the last, compares and hands the lesser row on.
+    template <int J>
+    CORVAMEL_AVX512 inline void move_on() {
+        Row moved = in[J];
+        count(tally[J], compare_exchange(carry[J], moved));
+        in[J + 1] = moved;
+    }
+};
+
+template <int Passes>
+CORVAMEL_AVX512 SweepResult sweep(const Bundle bundle, int from, int to) {
+    Pipeline<Passes> pipe;
+    pipe.bundle = bundle;
+    pipe.from = from;
+    pipe.rows = to - from;
+    pipe.done = from;
+    assert(pipe.rows >= 2 * Passes - 1);
+    for (int j = 0; j < Passes; ++j) pipe.tally[j] = new_tally();
+    [&]<int... T>(std::integer_sequence<int, T...>) CORVAMEL_AVX512 {
+        (pipe.template fill_tick<T>(), ...);
+    }(std::make_integer_sequence<int, 2 * Passes - 1>{});
+    // The rows below `to` are rows every lane has; the rows the last stage
+    // hands on meanwhile lie lower still.
+    int t = 2 * Passes - 1;
+    for (; t < pipe.rows; ++t) pipe.steady_tick(t, bundle.load_full(from + t), true);
+    pipe.steady_tick(t, bundle.load(to), true);
+    [&]<int... D>(std::integer_sequence<int, D...>) CORVAMEL_AVX512 {
+        (pipe.template drain_tick<D>(), ...);
+    }(std::make_integer_sequence<int, 2 * Passes - 1>{});
+    assert(pipe.done == to + 1);
+
+    SweepResult result{};
+    for (int j = 0; j < Passes; ++j) result.exchanges[j] = sum(pipe.tally[j]);
+    place(result, pipe.tally[Passes - 1]);
+    return result;
+}
+
+// One pass over the compares from..to - 1, for a range too short for a
+// pipeline.
+CORVAMEL_AVX512 SweepResult single_pass(const Bundle bundle, int from, int to) {
+    Tally tally = new_tally();
+    Row carry = bundle.load(from);
+    for (int r = from; r < to; ++r) {
+        Row row = bundle.load(r + 1);
+        count_and_place(tally, compare_exchange(carry, row), r);
+        bundle.store(r, row);
+    }
+    bundle.store(to, carry);
+    SweepResult result{};
+    result.exchanges[0] = sum(tally);
+    place(result, tally);
+    return result;
+}
+
+// The passes of one bundle until one exchanges nothing; the bundle's pass k
+// adds its exchanges to passes[k]. Each sweep compares only between the
+// rows the last pass before it left unsettled: rows from its last exchange
+// on are in place, and rows below its first exchange less one are in order
+// and stay so for the next pass; each pass after that may exchange one row
+// lower than the one before, so the sweep starts as many rows lower as it
+// has passes after its first.
+constexpr int sweep_passes = 5;
+
+CORVAMEL_AVX512 void sort_bundle(const Bundle& bundle, PassExchanges& passes) {
+    int from = 0;
+    int to = bundle.rows() - 1;
+    for (std::size_t made = 0;;) {
+        const int long_from = std::max(from - (sweep_passes - 1), 0);
+        const bool long_sweep = to - long_from >= 2 * sweep_passes - 1;
+        const SweepResult sweep_made = long_sweep ? sweep<sweep_passes>(bundle, long_from, to)
+                                       : to > from ? single_pass(bundle, from, to)
+                                                   : SweepResult{};
+        const int count = long_sweep ? sweep_passes : 1;
+        for (int j = 0; j < count; ++j) {
+            if (passes.size() <= made) passes.resize(made + 1, 0);
+            passes[made++] += sweep_made.exchanges[j];
+            // A pass that exchanges nothing leaves the chains in order: the
+            // passes after it in the sweep exchanged nothing either.
+            if (sweep_made.exchanges[j] == 0) return;
+        }
+        from = std::max(sweep_made.first - 1, 0);
+        to = sweep_made.last;
+    }
+}
+
+// Bundles from chain 0 on; the last bundle ends at the last chain and takes
+// again some that the bundle before sorted, which exchange nothing.
+CORVAMEL_AVX512 void phase_in_bundles(const Slots& slots, int gap, PassExchanges& passes) {
+    constexpr int lanes = 8;
+    const int n = slots.size;
+    for (int next = 0; next < gap; next += lanes) {
+        const int first = std::min(next, gap - lanes);
+        Bundle bundle;
+        bundle.high = slots.high + first;
+        bundle.low = slots.low + first;
+        bundle.gap = gap;
+        bundle.full = (n - first - lanes) / gap + 1;
+        const int tail_lanes = std::max(n - first - bundle.full * gap, 0);
+        bundle.tail = static_cast<__mmask8>((1u << tail_lanes) - 1);
+        sort_bundle(bundle, passes);
+    }
+}
+
+}  // namespace
+
+bool bundle_kernel_available() {
+    static const bool available = processor_has_avx512();
+    return available;
+}
+
+void phase_bundles(const Slots& slots, int gap, PassExchanges& passes) {
+    assert(phase_fits(slots, gap) && gap >= bundle_min_gap);
+    assert(bundle_kernel_available());
+    passes.clear();
+    phase_in_bundles(slots, gap, passes);
+}
+
+#else
+
+bool bundle_kernel_available() { return false; }
+void phase_bundles(const Slots& slots, int gap, PassExchanges& passes) {
+    phase_of_passes(pass_keys, slots, gap, passes);
+}
+
+#endif
+
+}  // namespace corvamel::gap_sort_kernels
