@@ -19,7 +19,7 @@ GapSortCounts gap_sort(SortTable& table, const std::function<void(int gap)>& pro
     k::PassExchanges passes;
     int counter = 0;  // the exchange counter: what is left after the last progress line
     for (int gap = n / 2; gap >= 1; gap /= 2) {
-        if (bundles && gap >= k::bundle_min_gap)
+        if (bundles && k::bundles_pay(n, gap))
             k::phase_bundles(slots, gap, passes);
         else
             k::phase_of_passes(pass_kernel, slots, gap, passes);

@@ -3,10 +3,11 @@
 // for any x86-64 processor and used only where the processor has AVX-512;
 // elsewhere the gap sort makes its phases pass after pass.
 //
-// A bundle is eight neighbouring chains, from chain `first` on. Row r of a
-// bundle is the slots first + r x gap ... first + r x gap + 7, one of each
-// chain, which lie side by side in the table, so that a row is one vector
-// of high words and one of low. A pass over the bundle compares each row
+// A bundle is a few neighbouring chains, from chain `first` on: eight for
+// gaps from 8 on, four for gaps 4 to 7, two for gaps 2 and 3. Row r of
+// a bundle is the slots first + r x gap ... first + r x gap + lanes - 1,
+// one of each chain, which lie side by side in the table, so that a row is
+// one vector of high words and one of low (of 512, 256 or 128 bits). A pass over the bundle compares each row
 // with the row above and carries the greater keys up in registers, as a
 // bubble pass does.
 //
@@ -29,6 +30,7 @@
 #include <cstdint>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -40,19 +42,86 @@ namespace corvamel::gap_sort_kernels {
 
 namespace {
 
-#define CORVAMEL_AVX512 __attribute__((target("avx512f,avx512dq")))
+#define CORVAMEL_AVX512 __attribute__((target("avx512f,avx512dq,avx512vl")))
 
 constexpr std::int64_t greatest_key_word = std::numeric_limits<std::int64_t>::max();
 
-struct Row {
-    __m512i high, low;
+// The vector operations of a bundle of 8, 4 or 2 lanes.
+template <int Lanes>
+struct Vectors;
+
+template <>
+struct Vectors<8> {
+    using V = __m512i;
+    static constexpr __mmask8 row_lanes = 0xFF;
+    CORVAMEL_AVX512 static V load(const std::int64_t* at) { return _mm512_loadu_si512(at); }
+    CORVAMEL_AVX512 static void store(std::int64_t* at, V v) { _mm512_storeu_si512(at, v); }
+    CORVAMEL_AVX512 static V load(V fill, __mmask8 lanes, const std::int64_t* at) {
+        return _mm512_mask_loadu_epi64(fill, lanes, at);
+    }
+    CORVAMEL_AVX512 static void store(std::int64_t* at, __mmask8 lanes, V v) { _mm512_mask_storeu_epi64(at, lanes, v); }
+    CORVAMEL_AVX512 static V all(std::int64_t x) { return _mm512_set1_epi64(x); }
+    CORVAMEL_AVX512 static __mmask8 greater(V a, V b) { return _mm512_cmpgt_epi64_mask(a, b); }
+    CORVAMEL_AVX512 static __mmask8 equal(V a, V b) { return _mm512_cmpeq_epi64_mask(a, b); }
+    CORVAMEL_AVX512 static V blend(__mmask8 m, V a, V b) { return _mm512_mask_blend_epi64(m, a, b); }
+    CORVAMEL_AVX512 static V add(V a, __mmask8 m, V b) { return _mm512_mask_add_epi64(a, m, a, b); }
+    CORVAMEL_AVX512 static V min(V a, __mmask8 m, V b) { return _mm512_mask_min_epi64(a, m, a, b); }
+    CORVAMEL_AVX512 static V move(V a, __mmask8 m, V b) { return _mm512_mask_mov_epi64(a, m, b); }
+    CORVAMEL_AVX512 static void lanes_of(V v, std::int64_t* out) { _mm512_storeu_si512(out, v); }
+};
+
+template <>
+struct Vectors<4> {
+    using V = __m256i;
+    static constexpr __mmask8 row_lanes = 0x0F;
+    CORVAMEL_AVX512 static V load(const std::int64_t* at) { return _mm256_loadu_si256(reinterpret_cast<const V*>(at)); }
+    CORVAMEL_AVX512 static void store(std::int64_t* at, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(at), v); }
+    CORVAMEL_AVX512 static V load(V fill, __mmask8 lanes, const std::int64_t* at) {
+        return _mm256_mask_loadu_epi64(fill, lanes, at);
+    }
+    CORVAMEL_AVX512 static void store(std::int64_t* at, __mmask8 lanes, V v) { _mm256_mask_storeu_epi64(at, lanes, v); }
+    CORVAMEL_AVX512 static V all(std::int64_t x) { return _mm256_set1_epi64x(x); }
+    CORVAMEL_AVX512 static __mmask8 greater(V a, V b) { return _mm256_cmpgt_epi64_mask(a, b); }
+    CORVAMEL_AVX512 static __mmask8 equal(V a, V b) { return _mm256_cmpeq_epi64_mask(a, b); }
+    CORVAMEL_AVX512 static V blend(__mmask8 m, V a, V b) { return _mm256_mask_blend_epi64(m, a, b); }
+    CORVAMEL_AVX512 static V add(V a, __mmask8 m, V b) { return _mm256_mask_add_epi64(a, m, a, b); }
+    CORVAMEL_AVX512 static V min(V a, __mmask8 m, V b) { return _mm256_mask_min_epi64(a, m, a, b); }
+    CORVAMEL_AVX512 static V move(V a, __mmask8 m, V b) { return _mm256_mask_mov_epi64(a, m, b); }
+    CORVAMEL_AVX512 static void lanes_of(V v, std::int64_t* out) { _mm256_storeu_si256(reinterpret_cast<V*>(out), v); }
+};
+
+template <>
+struct Vectors<2> {
+    using V = __m128i;
+    static constexpr __mmask8 row_lanes = 0x03;
+    CORVAMEL_AVX512 static V load(const std::int64_t* at) { return _mm_loadu_si128(reinterpret_cast<const V*>(at)); }
+    CORVAMEL_AVX512 static void store(std::int64_t* at, V v) { _mm_storeu_si128(reinterpret_cast<V*>(at), v); }
+    CORVAMEL_AVX512 static V load(V fill, __mmask8 lanes, const std::int64_t* at) {
+        return _mm_mask_loadu_epi64(fill, lanes, at);
+    }
+    CORVAMEL_AVX512 static void store(std::int64_t* at, __mmask8 lanes, V v) { _mm_mask_storeu_epi64(at, lanes, v); }
+    CORVAMEL_AVX512 static V all(std::int64_t x) { return _mm_set1_epi64x(x); }
+    CORVAMEL_AVX512 static __mmask8 greater(V a, V b) { return _mm_cmpgt_epi64_mask(a, b); }
+    CORVAMEL_AVX512 static __mmask8 equal(V a, V b) { return _mm_cmpeq_epi64_mask(a, b); }
+    CORVAMEL_AVX512 static V blend(__mmask8 m, V a, V b) { return _mm_mask_blend_epi64(m, a, b); }
+    CORVAMEL_AVX512 static V add(V a, __mmask8 m, V b) { return _mm_mask_add_epi64(a, m, a, b); }
+    CORVAMEL_AVX512 static V min(V a, __mmask8 m, V b) { return _mm_mask_min_epi64(a, m, a, b); }
+    CORVAMEL_AVX512 static V move(V a, __mmask8 m, V b) { return _mm_mask_mov_epi64(a, m, b); }
+    CORVAMEL_AVX512 static void lanes_of(V v, std::int64_t* out) { _mm_storeu_si128(reinterpret_cast<V*>(out), v); }
 };
 
 // The rows of one bundle. Every lane has the rows below `full`; the lanes
 // in `tail` have one row more, row `full`, which reads as the greatest key
 // in the other lanes (a key that never exchanges) and is written only in
 // its own lanes.
+template <int Lanes>
 struct Bundle {
+    using Ops = Vectors<Lanes>;
+    using V = typename Ops::V;
+    struct Row {
+        V high, low;
+    };
+
     std::int64_t* high;  // slot `first` of the table
     std::int64_t* low;
     std::ptrdiff_t gap;
@@ -63,75 +132,72 @@ struct Bundle {
 
     CORVAMEL_AVX512 Row load_full(int r) const {
         const std::ptrdiff_t at = r * gap;
-        return {_mm512_loadu_si512(high + at), _mm512_loadu_si512(low + at)};
+        return {Ops::load(high + at), Ops::load(low + at)};
     }
 
     CORVAMEL_AVX512 void store_full(int r, const Row& row) const {
         const std::ptrdiff_t at = r * gap;
-        _mm512_storeu_si512(high + at, row.high);
-        _mm512_storeu_si512(low + at, row.low);
+        Ops::store(high + at, row.high);
+        Ops::store(low + at, row.low);
     }
 
     CORVAMEL_AVX512 Row load(int r) const {
+        if (r < full) return load_full(r);
         const std::ptrdiff_t at = r * gap;
-        if (r < full) return {_mm512_loadu_si512(high + at), _mm512_loadu_si512(low + at)};
-        const __m512i greatest = _mm512_set1_epi64(greatest_key_word);
-        return {_mm512_mask_loadu_epi64(greatest, tail, high + at), _mm512_mask_loadu_epi64(greatest, tail, low + at)};
+        const V greatest = Ops::all(greatest_key_word);
+        return {Ops::load(greatest, tail, high + at), Ops::load(greatest, tail, low + at)};
     }
 
     CORVAMEL_AVX512 void store(int r, const Row& row) const {
+        if (r < full) return store_full(r, row);
         const std::ptrdiff_t at = r * gap;
-        if (r < full) {
-            _mm512_storeu_si512(high + at, row.high);
-            _mm512_storeu_si512(low + at, row.low);
-        } else {
-            _mm512_mask_storeu_epi64(high + at, tail, row.high);
-            _mm512_mask_storeu_epi64(low + at, tail, row.low);
-        }
+        Ops::store(high + at, tail, row.high);
+        Ops::store(low + at, tail, row.low);
     }
 };
 
 // What one pass of a sweep has done so far: the exchanges in each lane,
 // and in each lane the first and the last compare that exchanged.
+template <int Lanes>
 struct Tally {
-    __m512i exchanges;
-    __m512i first;
-    __m512i last;
-};
+    using Ops = Vectors<Lanes>;
+    typename Ops::V exchanges;
+    typename Ops::V first;
+    typename Ops::V last;
 
-CORVAMEL_AVX512 inline Tally new_tally() {
-    return {_mm512_setzero_si512(), _mm512_set1_epi64(std::numeric_limits<std::int64_t>::max()),
-            _mm512_set1_epi64(-1)};
-}
+    CORVAMEL_AVX512 static Tally fresh() {
+        return {Ops::all(0), Ops::all(std::numeric_limits<std::int64_t>::max()), Ops::all(-1)};
+    }
+
+    CORVAMEL_AVX512 void count(__mmask8 swap) { exchanges = Ops::add(exchanges, swap, Ops::all(1)); }
+
+    // The last pass of a sweep also notes where it exchanged, for the
+    // bounds of the next sweep.
+    CORVAMEL_AVX512 void count_and_place(__mmask8 swap, int compare) {
+        count(swap);
+        const auto at = Ops::all(compare);
+        first = Ops::min(first, swap, at);
+        last = Ops::move(last, swap, at);
+    }
+};
 
 // One compare-exchange in every lane between a pass's carry and the row
 // that comes to it: the carry keeps the greater keys and `row` becomes the
 // lesser, the row the pass leaves behind. The three compares stand side
 // by side, not one under the mask of another: the carry waits on them from
 // row to row.
-CORVAMEL_AVX512 inline __mmask8 compare_exchange(Row& carry, Row& row) {
-    const __mmask8 above = _mm512_cmpgt_epi64_mask(carry.high, row.high);
-    const __mmask8 equal = _mm512_cmpeq_epi64_mask(carry.high, row.high);
-    const __mmask8 low_above = _mm512_cmpgt_epi64_mask(carry.low, row.low);
+template <int Lanes>
+CORVAMEL_AVX512 inline __mmask8 compare_exchange(typename Bundle<Lanes>::Row& carry,
+                                                 typename Bundle<Lanes>::Row& row) {
+    using Ops = Vectors<Lanes>;
+    const __mmask8 above = Ops::greater(carry.high, row.high);
+    const __mmask8 equal = Ops::equal(carry.high, row.high);
+    const __mmask8 low_above = Ops::greater(carry.low, row.low);
     const __mmask8 swap = _kor_mask8(above, _kand_mask8(equal, low_above));
-    const Row lower{_mm512_mask_blend_epi64(swap, carry.high, row.high),
-                    _mm512_mask_blend_epi64(swap, carry.low, row.low)};
-    carry = {_mm512_mask_blend_epi64(swap, row.high, carry.high), _mm512_mask_blend_epi64(swap, row.low, carry.low)};
+    const typename Bundle<Lanes>::Row lower{Ops::blend(swap, carry.high, row.high), Ops::blend(swap, carry.low, row.low)};
+    carry = {Ops::blend(swap, row.high, carry.high), Ops::blend(swap, row.low, carry.low)};
     row = lower;
     return swap;
-}
-
-CORVAMEL_AVX512 inline void count(Tally& tally, __mmask8 swap) {
-    tally.exchanges = _mm512_mask_add_epi64(tally.exchanges, swap, tally.exchanges, _mm512_set1_epi64(1));
-}
-
-// The last pass of a sweep also notes where it exchanged, for the bounds of
-// the next sweep.
-CORVAMEL_AVX512 inline void count_and_place(Tally& tally, __mmask8 swap, int compare) {
-    count(tally, swap);
-    const __m512i at = _mm512_set1_epi64(compare);
-    tally.first = _mm512_mask_min_epi64(tally.first, swap, tally.first, at);
-    tally.last = _mm512_mask_mov_epi64(tally.last, swap, at);
 }
 
 struct SweepResult {
@@ -142,19 +208,23 @@ struct SweepResult {
 
 // The lanes of a tally added up, and where its pass exchanged first and
 // last in any lane.
-CORVAMEL_AVX512 inline std::int32_t sum(const Tally& tally) {
-    alignas(64) std::int64_t lanes[8];
-    _mm512_store_si512(lanes, tally.exchanges);
+template <int Lanes>
+CORVAMEL_AVX512 inline std::int32_t sum(const Tally<Lanes>& tally) {
+    std::int64_t lanes[8] = {};
+    Vectors<Lanes>::lanes_of(tally.exchanges, lanes);
     std::int64_t total = 0;
     for (const std::int64_t lane : lanes) total += lane;
     return static_cast<std::int32_t>(total);
 }
 
-CORVAMEL_AVX512 inline void place(SweepResult& result, const Tally& tally) {
-    alignas(64) std::int64_t first[8];
-    alignas(64) std::int64_t last[8];
-    _mm512_store_si512(first, tally.first);
-    _mm512_store_si512(last, tally.last);
+template <int Lanes>
+CORVAMEL_AVX512 inline void place(SweepResult& result, const Tally<Lanes>& tally) {
+    std::int64_t first[8];
+    std::int64_t last[8];
+    std::fill(std::begin(first), std::end(first), std::numeric_limits<std::int64_t>::max());
+    std::fill(std::begin(last), std::end(last), -1);
+    Vectors<Lanes>::lanes_of(tally.first, first);
+    Vectors<Lanes>::lanes_of(tally.last, last);
     result.first = static_cast<int>(std::min<std::int64_t>(*std::min_element(first, first + 8),
                                                            std::numeric_limits<int>::max()));
     result.last = static_cast<int>(*std::max_element(last, last + 8));
@@ -173,15 +243,16 @@ CORVAMEL_AVX512 inline void place(SweepResult& result, const Tally& tally) {
 //
 // The ticks of filling and draining the pipeline are spelt out at compile
 // time, so that the carries and the rows between stages stay in registers.
-template <int Passes>
+template <int Lanes, int Passes>
 struct Pipeline {
     static_assert(Passes >= 1 && Passes <= 8);
-    Bundle bundle;
+    using Row = typename Bundle<Lanes>::Row;
+    Bundle<Lanes> bundle;
     int from;
     int rows;  // S
     Row carry[Passes];
     Row in[Passes];  // the row each stage takes at this tick
-    Tally tally[Passes];
+    Tally<Lanes> tally[Passes];
     int done;  // the next row the last stage hands on
 
     // Stage J at the tick where it takes its row I, of 0..S + 1 (I = S + 1:
@@ -197,8 +268,8 @@ struct Pipeline {
             out = carry[J];
         } else {
             out = in[J];
-            const __mmask8 swap = compare_exchange(carry[J], out);
-            if constexpr (J == Passes - 1) count_and_place(tally[J], swap, from + i - 1); else count(tally[J], swap);
+            const __mmask8 swap = compare_exchange<Lanes>(carry[J], out);
+            if constexpr (J == Passes - 1) tally[J].count_and_place(swap, from + i - 1); else tally[J].count(swap);
         }
         if constexpr (J == Passes - 1) bundle.store(done++, out); else in[J + 1] = out;
     }
@@ -226,12 +297,14 @@ struct Pipeline {
         }(std::make_integer_sequence<int, Passes>{});
     }
 
-    // A tick with every stage comparing; `incoming` is the row for stage 0.
-    CORVAMEL_AVX512 inline void steady_tick(int t, const Row& incoming, bool last_full) {
+    // A tick with every stage comparing; `incoming` is the row for stage 0,
+    // and the row the last stage hands on is one every lane has.
+    CORVAMEL_AVX512 inline void steady_tick(int t, const Row& incoming) {
         in[0] = incoming;
         Row out = in[Passes - 1];
-        count_and_place(tally[Passes - 1], compare_exchange(carry[Passes - 1], out), from + t - 2 * (Passes - 1) - 1);
-        if (last_full) bundle.store_full(done++, out); else bundle.store(done++, out);
+        tally[Passes - 1].count_and_place(compare_exchange<Lanes>(carry[Passes - 1], out),
+                                          from + t - 2 * (Passes - 1) - 1);
+        bundle.store_full(done++, out);
         [&]<int... K>(std::integer_sequence<int, K...>) CORVAMEL_AVX512 {
             (move_on<Passes - 2 - K>(), ...);
         }(std::make_integer_sequence<int, Passes - 1>{});
@@ -241,28 +314,28 @@ struct Pipeline {
     template <int J>
     CORVAMEL_AVX512 inline void move_on() {
         Row moved = in[J];
-        count(tally[J], compare_exchange(carry[J], moved));
+        tally[J].count(compare_exchange<Lanes>(carry[J], moved));
         in[J + 1] = moved;
     }
 };
 
-template <int Passes>
-CORVAMEL_AVX512 SweepResult sweep(const Bundle bundle, int from, int to) {
-    Pipeline<Passes> pipe;
+template <int Lanes, int Passes>
+CORVAMEL_AVX512 SweepResult sweep(const Bundle<Lanes> bundle, int from, int to) {
+    Pipeline<Lanes, Passes> pipe;
     pipe.bundle = bundle;
     pipe.from = from;
     pipe.rows = to - from;
     pipe.done = from;
+    for (Tally<Lanes>& tally : pipe.tally) tally = Tally<Lanes>::fresh();
     assert(pipe.rows >= 2 * Passes - 1);
-    for (int j = 0; j < Passes; ++j) pipe.tally[j] = new_tally();
     [&]<int... T>(std::integer_sequence<int, T...>) CORVAMEL_AVX512 {
         (pipe.template fill_tick<T>(), ...);
     }(std::make_integer_sequence<int, 2 * Passes - 1>{});
     // The rows below `to` are rows every lane has; the rows the last stage
     // hands on meanwhile lie lower still.
     int t = 2 * Passes - 1;
-    for (; t < pipe.rows; ++t) pipe.steady_tick(t, bundle.load_full(from + t), true);
-    pipe.steady_tick(t, bundle.load(to), true);
+    for (; t < pipe.rows; ++t) pipe.steady_tick(t, bundle.load_full(from + t));
+    pipe.steady_tick(t, bundle.load(to));
     [&]<int... D>(std::integer_sequence<int, D...>) CORVAMEL_AVX512 {
         (pipe.template drain_tick<D>(), ...);
     }(std::make_integer_sequence<int, 2 * Passes - 1>{});
@@ -276,12 +349,13 @@ CORVAMEL_AVX512 SweepResult sweep(const Bundle bundle, int from, int to) {
 
 // One pass over the compares from..to - 1, for a range too short for a
 // pipeline.
-CORVAMEL_AVX512 SweepResult single_pass(const Bundle bundle, int from, int to) {
-    Tally tally = new_tally();
-    Row carry = bundle.load(from);
+template <int Lanes>
+CORVAMEL_AVX512 SweepResult single_pass(const Bundle<Lanes> bundle, int from, int to) {
+    Tally<Lanes> tally = Tally<Lanes>::fresh();
+    auto carry = bundle.load(from);
     for (int r = from; r < to; ++r) {
-        Row row = bundle.load(r + 1);
-        count_and_place(tally, compare_exchange(carry, row), r);
+        auto row = bundle.load(r + 1);
+        tally.count_and_place(compare_exchange<Lanes>(carry, row), r);
         bundle.store(r, row);
     }
     bundle.store(to, carry);
@@ -300,14 +374,15 @@ CORVAMEL_AVX512 SweepResult single_pass(const Bundle bundle, int from, int to) {
 // has passes after its first.
 constexpr int sweep_passes = 5;
 
-CORVAMEL_AVX512 void sort_bundle(const Bundle& bundle, PassExchanges& passes) {
+template <int Lanes>
+CORVAMEL_AVX512 void sort_bundle(const Bundle<Lanes>& bundle, PassExchanges& passes) {
     int from = 0;
     int to = bundle.rows() - 1;
     for (std::size_t made = 0;;) {
         const int long_from = std::max(from - (sweep_passes - 1), 0);
         const bool long_sweep = to - long_from >= 2 * sweep_passes - 1;
-        const SweepResult sweep_made = long_sweep ? sweep<sweep_passes>(bundle, long_from, to)
-                                       : to > from ? single_pass(bundle, from, to)
+        const SweepResult sweep_made = long_sweep ? sweep<Lanes, sweep_passes>(bundle, long_from, to)
+                                       : to > from ? single_pass<Lanes>(bundle, from, to)
                                                    : SweepResult{};
         const int count = long_sweep ? sweep_passes : 1;
         for (int j = 0; j < count; ++j) {
@@ -322,21 +397,42 @@ CORVAMEL_AVX512 void sort_bundle(const Bundle& bundle, PassExchanges& passes) {
     }
 }
 
+// Moves the rows of a bundle between the table and a scratch table where
+// they lie one after the other.
+template <int Lanes>
+CORVAMEL_AVX512 void copy_rows(const Bundle<Lanes>& from, const Bundle<Lanes>& to) {
+    for (int r = 0; r < from.rows(); ++r) to.store(r, from.load(r));
+}
+
 // Bundles from chain 0 on; the last bundle ends at the last chain and takes
-// again some that the bundle before sorted, which exchange nothing.
+// again some that the bundle before sorted, which exchange nothing. Each
+// bundle is sorted in a scratch table of its own, where its rows lie one
+// after the other: in the table they lie a gap apart, and at most gaps so
+// many fall on the same few lines of the cache that they push one another
+// out from one pass to the next.
+template <int Lanes>
 CORVAMEL_AVX512 void phase_in_bundles(const Slots& slots, int gap, PassExchanges& passes) {
-    constexpr int lanes = 8;
+    static_assert(Lanes == 2 || Lanes == 4 || Lanes == 8);
+    assert(gap >= Lanes && (gap < 2 * Lanes || Lanes == 8));
     const int n = slots.size;
-    for (int next = 0; next < gap; next += lanes) {
-        const int first = std::min(next, gap - lanes);
-        Bundle bundle;
-        bundle.high = slots.high + first;
-        bundle.low = slots.low + first;
-        bundle.gap = gap;
-        bundle.full = (n - first - lanes) / gap + 1;
-        const int tail_lanes = std::max(n - first - bundle.full * gap, 0);
-        bundle.tail = static_cast<__mmask8>((1u << tail_lanes) - 1);
-        sort_bundle(bundle, passes);
+    const std::size_t most_rows = static_cast<std::size_t>(n / gap + 1);
+    std::vector<std::int64_t> scratch(2 * most_rows * Lanes);
+    for (int next = 0; next < gap; next += Lanes) {
+        const int first = std::min(next, gap - Lanes);
+        Bundle<Lanes> table;
+        table.high = slots.high + first;
+        table.low = slots.low + first;
+        table.gap = gap;
+        table.full = (n - first - Lanes) / gap + 1;
+        const int tail_lanes = std::max(n - first - table.full * gap, 0);
+        table.tail = static_cast<__mmask8>((1u << tail_lanes) - 1);
+        Bundle<Lanes> rows = table;
+        rows.high = scratch.data();
+        rows.low = scratch.data() + most_rows * Lanes;
+        rows.gap = Lanes;
+        copy_rows(table, rows);
+        sort_bundle(rows, passes);
+        copy_rows(rows, table);
     }
 }
 
@@ -351,7 +447,12 @@ void phase_bundles(const Slots& slots, int gap, PassExchanges& passes) {
     assert(phase_fits(slots, gap) && gap >= bundle_min_gap);
     assert(bundle_kernel_available());
     passes.clear();
-    phase_in_bundles(slots, gap, passes);
+    if (gap >= 8)
+        phase_in_bundles<8>(slots, gap, passes);
+    else if (gap >= 4)
+        phase_in_bundles<4>(slots, gap, passes);
+    else
+        phase_in_bundles<2>(slots, gap, passes);
 }
 
 #else

@@ -85,14 +85,18 @@ using PassExchanges = std::vector<std::int32_t>;
 // gap with 2 x gap <= size (the gaps of the sort).
 void phase_of_passes(Kernel kernel, const Slots& slots, int gap, PassExchanges& passes);
 
-// A phase made chain by chain, in bundles of neighbouring chains whose
-// upper slot stays in registers from one compare-exchange to the next (see
-// above). Keys only (a table without tails); only where
-// bundle_kernel_available() is true, and for gaps from bundle_min_gap on,
-// with 2 x gap <= size.
+// A phase made chain by chain, in bundles of neighbouring chains (see
+// above), with AVX-512 (gap_sort_bundles.cpp). Keys only (a table without
+// tails); only where bundle_kernel_available() is true, and for gaps from
+// bundle_min_gap on, with 2 x gap <= size.
 bool bundle_kernel_available();
-inline constexpr int bundle_min_gap = 8;
+inline constexpr int bundle_min_gap = 2;
 void phase_bundles(const Slots& slots, int gap, PassExchanges& passes);
+
+// Where bundles are worth their set-up: chains of 16 slots or more (at the
+// widest gaps, with two or three slots to a chain, a pass over the table
+// is quicker, and so is the pass at gap 1, which has one chain).
+inline bool bundles_pay(int size, int gap) { return gap >= bundle_min_gap && size / gap >= 16; }
 
 // What a phase relies on (asserted).
 inline bool phase_fits(const Slots& slots, int gap) { return gap >= 1 && 2 * static_cast<long>(gap) <= slots.size; }

@@ -8,7 +8,7 @@
 namespace corvamel {
 
 bool processor_has_avx2();
-// AVX-512 with the 64-bit mask operations (F and DQ).
+// AVX-512 with the 8-bit mask operations and the shorter vectors (F, DQ, VL).
 bool processor_has_avx512();
 
 }  // namespace corvamel

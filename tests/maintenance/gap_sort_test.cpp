@@ -225,7 +225,8 @@ TEST(GapSort, BundlesMakeTheReferencePhase) {
     if (!k::bundle_kernel_available()) GTEST_SKIP() << "no bundle kernel on this processor";
     std::mt19937 random(4711);
     const std::string_view alphabets[] = {"\x01\x7f\x80\xff", "AB", "ABCDEFGHIJKLMNOPQRSTUVWXYZ"};
-    for (int gap : {k::bundle_min_gap, k::bundle_min_gap + 1, 15, 16, 17, 23, 31, 32, 33, 63, 100, 127, 255, 256}) {
+    for (int gap : {1, 2, 3, 4, 5, 6, 7, 8, 9, 15, 16, 17, 23, 31, 32, 33, 63, 100, 127, 255, 256}) {
+        if (gap < k::bundle_min_gap) continue;
         for (int extra : {0, 1, 2, 3, 5, 7, 8, 9, 15, 16, 17, 31, gap - 1, gap, gap + 1, 3 * gap + 5, 9 * gap + 3,
                           30 * gap + 11}) {
             const int size = 2 * gap + extra;
