@@ -18,6 +18,8 @@ inline constexpr std::size_t slot_width = 16;
 // the length is kept.
 std::string upper(std::string_view text);
 std::uint8_t upper_code(std::uint8_t code);
+// upper() of `length` characters where they stand.
+void upper_in_place(char* text, std::size_t length);
 // Blanks (code 32) removed at both ends; tabs and code 0 stay.
 std::string trim(std::string_view text);
 // Unsigned codes left to right; a prefix is smaller. Returns <0, 0, >0.

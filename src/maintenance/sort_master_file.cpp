@@ -28,7 +28,7 @@ SortTable load_sort_table(Files& files, std::int16_t lines) {
         // The file was counted a moment ago; one that grew past the count
         // meanwhile still may not pass the 16-bit counter.
         if (table.size() == 32767) throw FatalError("Overflow");
-        table.add(upper(trimmed(line)));
+        table.add_upper(trimmed(line));
     }
     return table;
 }
@@ -70,7 +70,11 @@ void sort_master_file(Console& console, Files& files) {
     // time is shown, so that a full disk stops the run here; it replaces the
     // master file only once it is complete, in one rename.
     OpenChannel work = files.open_work_file(1, data_file::sort_work);
-    for (std::size_t slot = 0; slot < table.size(); ++slot) files.append_line(1, table.record(slot));
+    std::string record;
+    for (std::size_t slot = 0; slot < table.size(); ++slot) {
+        table.record_into(slot, record);
+        files.append_line(1, record);
+    }
     work.close();
 
     console.move_to(23, 2);

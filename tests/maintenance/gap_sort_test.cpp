@@ -12,6 +12,7 @@
 #include "maintenance/gap_sort.hpp"
 #include "maintenance/gap_sort_kernels.hpp"
 #include "maintenance/sort_table.hpp"
+#include "console/text_rules.hpp"
 
 namespace corvamel {
 namespace {
@@ -303,6 +304,36 @@ TEST(SortTable, KeepsRecordsWholeAndComparesThemPadded) {
         "ABCD",
     };
     EXPECT_EQ(records_of(table), sorted);
+}
+
+// The forms that build no texts against the ones that do: every character
+// code, in the slot and in the tail, at every length around the slot's.
+TEST(SortTable, UpperCasingAndReadingBackInPlace) {
+    std::vector<std::string> records;
+    for (int code = 0; code < 256; ++code) {
+        for (std::size_t length : {1, 7, 8, 9, 15, 16, 17, 24}) {
+            std::string record(length, 'q');
+            record[(code * 7 + length) % length] = static_cast<char>(code);
+            records.push_back(trim(record));
+        }
+    }
+    records.push_back("");
+    SortTable direct;
+    SortTable plain;
+    for (const std::string& record : records) {
+        direct.add_upper(record);
+        plain.add(upper(record));
+    }
+    ASSERT_EQ(direct.size(), plain.size());
+    std::string out = "left over from before";
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(direct.high()[i], plain.high()[i]);
+        EXPECT_EQ(direct.low()[i], plain.low()[i]);
+        direct.record_into(i, out);
+        EXPECT_EQ(out, plain.record(i));
+        EXPECT_EQ(out, upper(records[i]));
+    }
 }
 
 }  // namespace
