@@ -4,12 +4,12 @@
 // elsewhere the gap sort makes its phases pass after pass.
 //
 // A bundle is a few neighbouring chains, from chain `first` on: eight for
-// gaps from 8 on, four for gaps 4 to 7, two for gaps 2 and 3. Row r of
-// a bundle is the slots first + r x gap ... first + r x gap + lanes - 1,
-// one of each chain, which lie side by side in the table, so that a row is
-// one vector of high words and one of low (of 512, 256 or 128 bits). A pass over the bundle compares each row
-// with the row above and carries the greater keys up in registers, as a
-// bubble pass does.
+// gaps from 8 on, four for gaps 4 to 7, two for gaps 2 and 3. Row r of a
+// bundle is the slots first + r x gap ... first + r x gap + lanes - 1, one
+// of each chain, which lie side by side in the table, so that a row is one
+// vector of high words and one of low (of 512, 256 or 128 bits). A pass
+// over the bundle compares each row with the row above and carries the
+// greater keys up in registers, as a bubble pass does.
 //
 // A sweep makes several passes of the bundle in one trip over its rows:
 // pass j + 1 follows pass j, taking each row as pass j leaves it, so a row
@@ -22,7 +22,6 @@
 // is in order already and exchanges nothing, so every pass exchanges what
 // the plain pass does.
 #include "maintenance/gap_sort_kernels.hpp"
-#include "maintenance/vector_support.hpp"
 
 #include <algorithm>
 #include <cassert>
@@ -31,6 +30,8 @@
 #include <limits>
 #include <utility>
 #include <vector>
+
+#include "core/processor_features.hpp"
 
 #if defined(__x86_64__)
 #include <immintrin.h>

@@ -8,9 +8,10 @@
 // wrote it, so doing them together gives the plain loop's result. How they
 // are grouped depends on the gap: see each kernel.
 #include "maintenance/gap_sort_kernels.hpp"
-#include "maintenance/vector_support.hpp"
 
 #include <cassert>
+
+#include "core/processor_features.hpp"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
