@@ -1,6 +1,5 @@
 #include "maintenance/sort_master_file.hpp"
 
-#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -35,8 +34,13 @@ SortTable load_sort_table(Files& files, std::int16_t lines) {
 
 // The sort is timed in whole hundredths of a second, the resolution of the
 // clock of the day, but on the monotonic clock, so that midnight or a clock
-// that is set cannot come in between.
-long long hundredths(double seconds) { return std::llround(seconds * 100.0); }
+// that is set cannot come in between. (Rounded without llround, the one
+// function of the mathematics library the program would need: loading that
+// library is a cost of every start.)
+long long hundredths(double seconds) {
+    const double scaled = seconds * 100.0;
+    return static_cast<long long>(scaled < 0 ? scaled - 0.5 : scaled + 0.5);  // halves away from 0, as llround
+}
 
 }  // namespace
 
