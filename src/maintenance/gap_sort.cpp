@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <limits>
+#include <optional>
 
 #include "maintenance/gap_sort_kernels.hpp"
 
@@ -14,13 +15,15 @@ GapSortCounts gap_sort(SortTable& table, const std::function<void(int gap)>& pro
     const k::Kernel pass_kernel = k::kernel_for(table);
     const bool bundles = !table.has_tails() && k::bundle_kernel_available();
     const int n = slots.size;
+    std::optional<k::BundleScratch> scratch;
+    if (bundles) scratch.emplace(n);
 
     GapSortCounts counts;
     k::PassExchanges passes;
     int counter = 0;  // the exchange counter: what is left after the last progress line
     for (int gap = n / 2; gap >= 1; gap /= 2) {
         if (bundles && k::bundles_pay(n, gap))
-            k::phase_bundles(slots, gap, passes);
+            k::phase_bundles(slots, gap, passes, *scratch);
         else
             k::phase_of_passes(pass_kernel, slots, gap, passes);
         // The passes in their order, as the plain sort counts them.

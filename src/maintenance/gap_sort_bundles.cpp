@@ -29,7 +29,6 @@
 #include <cstdint>
 #include <limits>
 #include <utility>
-#include <vector>
 
 #include "core/processor_features.hpp"
 
@@ -406,18 +405,18 @@ CORVAMEL_AVX512 void copy_rows(const Bundle<Lanes>& from, const Bundle<Lanes>& t
 }
 
 // Bundles from chain 0 on; the last bundle ends at the last chain and takes
-// again some that the bundle before sorted, which exchange nothing. Each
-// bundle is sorted in a scratch table of its own, where its rows lie one
-// after the other: in the table they lie a gap apart, and at most gaps so
-// many fall on the same few lines of the cache that they push one another
-// out from one pass to the next.
+// again some that the bundle before sorted, which exchange nothing. From a
+// gap of bundle_scratch_from_gap on, each bundle is sorted in the scratch
+// table, where its rows lie one after the other: in the table they lie a
+// gap apart, and at such gaps so many fall on the same few lines of the
+// cache that they push one another out from one pass to the next. Below
+// it, the rows are near enough to sort where they are (measured: the copies
+// cost more than they save).
 template <int Lanes>
-CORVAMEL_AVX512 void phase_in_bundles(const Slots& slots, int gap, PassExchanges& passes) {
+CORVAMEL_AVX512 void phase_in_bundles(const Slots& slots, int gap, PassExchanges& passes, BundleScratch& scratch) {
     static_assert(Lanes == 2 || Lanes == 4 || Lanes == 8);
     assert(gap >= Lanes && (gap < 2 * Lanes || Lanes == 8));
     const int n = slots.size;
-    const std::size_t most_rows = static_cast<std::size_t>(n / gap + 1);
-    std::vector<std::int64_t> scratch(2 * most_rows * Lanes);
     for (int next = 0; next < gap; next += Lanes) {
         const int first = std::min(next, gap - Lanes);
         Bundle<Lanes> table;
@@ -427,10 +426,15 @@ CORVAMEL_AVX512 void phase_in_bundles(const Slots& slots, int gap, PassExchanges
         table.full = (n - first - Lanes) / gap + 1;
         const int tail_lanes = std::max(n - first - table.full * gap, 0);
         table.tail = static_cast<__mmask8>((1u << tail_lanes) - 1);
+        if (gap < bundle_scratch_from_gap) {
+            sort_bundle(table, passes);
+            continue;
+        }
         Bundle<Lanes> rows = table;
-        rows.high = scratch.data();
-        rows.low = scratch.data() + most_rows * Lanes;
+        rows.high = scratch.high();
+        rows.low = scratch.low();
         rows.gap = Lanes;
+        assert(static_cast<std::size_t>(rows.rows()) * Lanes <= scratch.slots());
         copy_rows(table, rows);
         sort_bundle(rows, passes);
         copy_rows(rows, table);
@@ -444,22 +448,22 @@ bool bundle_kernel_available() {
     return available;
 }
 
-void phase_bundles(const Slots& slots, int gap, PassExchanges& passes) {
+void phase_bundles(const Slots& slots, int gap, PassExchanges& passes, BundleScratch& scratch) {
     assert(phase_fits(slots, gap) && gap >= bundle_min_gap);
     assert(bundle_kernel_available());
     passes.clear();
     if (gap >= 8)
-        phase_in_bundles<8>(slots, gap, passes);
+        phase_in_bundles<8>(slots, gap, passes, scratch);
     else if (gap >= 4)
-        phase_in_bundles<4>(slots, gap, passes);
+        phase_in_bundles<4>(slots, gap, passes, scratch);
     else
-        phase_in_bundles<2>(slots, gap, passes);
+        phase_in_bundles<2>(slots, gap, passes, scratch);
 }
 
 #else
 
 bool bundle_kernel_available() { return false; }
-void phase_bundles(const Slots& slots, int gap, PassExchanges& passes) {
+void phase_bundles(const Slots& slots, int gap, PassExchanges& passes, BundleScratch&) {
     phase_of_passes(pass_keys, slots, gap, passes);
 }
 

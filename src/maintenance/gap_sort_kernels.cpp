@@ -123,6 +123,12 @@ void phase_of_passes(Kernel kernel, const Slots& slots, int gap, PassExchanges& 
     }
 }
 
+// A bundle has at most 8 lanes and size / gap + 1 rows. Not set to zero: a
+// bundle writes its rows before it reads them.
+BundleScratch::BundleScratch(int size)
+    : half_(8 * (static_cast<std::size_t>(size) / bundle_scratch_from_gap + 1)),
+      words_(std::make_unique_for_overwrite<std::int64_t[]>(2 * half_)) {}
+
 // A table with tails needs the tail comparison, which only the reference
 // makes; keys alone go to the fastest kernel this processor runs.
 Kernel kernel_for(const SortTable& table) {

@@ -29,7 +29,9 @@
 // plain phase's (the tests hold the two to each other).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -91,7 +93,25 @@ void phase_of_passes(Kernel kernel, const Slots& slots, int gap, PassExchanges& 
 // bundle_min_gap on, with 2 x gap <= size.
 bool bundle_kernel_available();
 inline constexpr int bundle_min_gap = 2;
-void phase_bundles(const Slots& slots, int gap, PassExchanges& passes);
+
+// Where a bundle's rows are sorted at the gaps from bundle_scratch_from_gap
+// on: room for one bundle of such a gap of a table of `size` slots, kept
+// from phase to phase, so that its memory is found and touched once a sort
+// and not once a phase.
+inline constexpr int bundle_scratch_from_gap = 64;
+class BundleScratch {
+public:
+    explicit BundleScratch(int size);
+    std::int64_t* high() { return words_.get(); }
+    std::int64_t* low() { return words_.get() + half_; }
+    std::size_t slots() const { return half_; }  // of each of the two
+
+private:
+    std::size_t half_;
+    std::unique_ptr<std::int64_t[]> words_;
+};
+
+void phase_bundles(const Slots& slots, int gap, PassExchanges& passes, BundleScratch& scratch);
 
 // Where bundles are worth their set-up: chains of 16 slots or more (at the
 // widest gaps, with two or three slots to a chain, a pass over the table

@@ -226,6 +226,9 @@ TEST(GapSort, BundlesMakeTheReferencePhase) {
     if (!k::bundle_kernel_available()) GTEST_SKIP() << "no bundle kernel on this processor";
     std::mt19937 random(4711);
     const std::string_view alphabets[] = {"\x01\x7f\x80\xff", "AB", "ABCDEFGHIJKLMNOPQRSTUVWXYZ"};
+    // One scratch table for every phase, as the sort keeps it: what one
+    // bundle leaves in it is no concern of the next.
+    k::BundleScratch scratch(40 * 256);
     for (int gap : {1, 2, 3, 4, 5, 6, 7, 8, 9, 15, 16, 17, 23, 31, 32, 33, 63, 100, 127, 255, 256}) {
         if (gap < k::bundle_min_gap) continue;
         for (int extra : {0, 1, 2, 3, 5, 7, 8, 9, 15, 16, 17, 31, gap - 1, gap, gap + 1, 3 * gap + 5, 9 * gap + 3,
@@ -240,7 +243,7 @@ TEST(GapSort, BundlesMakeTheReferencePhase) {
                 SortTable reference = table_of(records);
                 k::PassExchanges want, got;
                 k::phase_of_passes(k::pass_reference, k::slots_of(reference), gap, want);
-                k::phase_bundles(k::slots_of(bundled), gap, got);
+                k::phase_bundles(k::slots_of(bundled), gap, got, scratch);
                 SCOPED_TRACE("gap " + std::to_string(gap) + " size " + std::to_string(size) + " order " +
                              std::to_string(order));
                 ASSERT_EQ(got, want);
