@@ -187,13 +187,19 @@ struct Tally {
 // by side, not one under the mask of another: the carry waits on them from
 // row to row.
 template <int Lanes>
+CORVAMEL_AVX512 inline __mmask8 greater(const typename Bundle<Lanes>::Row& a, const typename Bundle<Lanes>::Row& b) {
+    using Ops = Vectors<Lanes>;
+    const __mmask8 above = Ops::greater(a.high, b.high);
+    const __mmask8 equal = Ops::equal(a.high, b.high);
+    const __mmask8 low_above = Ops::greater(a.low, b.low);
+    return _kor_mask8(above, _kand_mask8(equal, low_above));
+}
+
+template <int Lanes>
 CORVAMEL_AVX512 inline __mmask8 compare_exchange(typename Bundle<Lanes>::Row& carry,
                                                  typename Bundle<Lanes>::Row& row) {
     using Ops = Vectors<Lanes>;
-    const __mmask8 above = Ops::greater(carry.high, row.high);
-    const __mmask8 equal = Ops::equal(carry.high, row.high);
-    const __mmask8 low_above = Ops::greater(carry.low, row.low);
-    const __mmask8 swap = _kor_mask8(above, _kand_mask8(equal, low_above));
+    const __mmask8 swap = greater<Lanes>(carry, row);
     const typename Bundle<Lanes>::Row lower{Ops::blend(swap, carry.high, row.high), Ops::blend(swap, carry.low, row.low)};
     carry = {Ops::blend(swap, row.high, carry.high), Ops::blend(swap, row.low, carry.low)};
     row = lower;
@@ -374,9 +380,26 @@ CORVAMEL_AVX512 SweepResult single_pass(const Bundle<Lanes> bundle, int from, in
 // has passes after its first.
 constexpr int sweep_passes = 5;
 
+// The first compare where the rows are out of order in some lane, which is
+// where the bundle's first pass makes its first exchange: below it the rows
+// are in order, and the pass carries each of them up unchanged. rows() - 1
+// when the chains are in order already. With no carry, the compares do not
+// wait on one another.
 template <int Lanes>
-CORVAMEL_AVX512 void sort_bundle(const Bundle<Lanes>& bundle, PassExchanges& passes) {
-    int from = 0;
+CORVAMEL_AVX512 int first_inversion(const Bundle<Lanes>& bundle) {
+    auto lower = bundle.load(0);
+    const int last = bundle.rows() - 1;
+    for (int r = 0; r < last; ++r) {
+        const auto upper = bundle.load(r + 1);
+        if (greater<Lanes>(lower, upper) != 0) return r;
+        lower = upper;
+    }
+    return last;
+}
+
+// `from`: the first inversion, where the first pass starts.
+template <int Lanes>
+CORVAMEL_AVX512 void sort_bundle(const Bundle<Lanes>& bundle, int from, PassExchanges& passes) {
     int to = bundle.rows() - 1;
     for (std::size_t made = 0;;) {
         const int long_from = std::max(from - (sweep_passes - 1), 0);
@@ -426,8 +449,14 @@ CORVAMEL_AVX512 void phase_in_bundles(const Slots& slots, int gap, PassExchanges
         table.full = (n - first - Lanes) / gap + 1;
         const int tail_lanes = std::max(n - first - table.full * gap, 0);
         table.tail = static_cast<__mmask8>((1u << tail_lanes) - 1);
+        const int from = first_inversion(table);
+        if (from == table.rows() - 1) {
+            // In order: one pass that exchanges nothing.
+            if (passes.empty()) passes.push_back(0);
+            continue;
+        }
         if (gap < bundle_scratch_from_gap) {
-            sort_bundle(table, passes);
+            sort_bundle(table, from, passes);
             continue;
         }
         Bundle<Lanes> rows = table;
@@ -436,7 +465,7 @@ CORVAMEL_AVX512 void phase_in_bundles(const Slots& slots, int gap, PassExchanges
         rows.gap = Lanes;
         assert(static_cast<std::size_t>(rows.rows()) * Lanes <= scratch.slots());
         copy_rows(table, rows);
-        sort_bundle(rows, passes);
+        sort_bundle(rows, from, passes);
         copy_rows(rows, table);
     }
 }

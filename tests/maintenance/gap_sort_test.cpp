@@ -314,7 +314,7 @@ TEST(SortTable, KeepsRecordsWholeAndComparesThemPadded) {
 TEST(SortTable, UpperCasingAndReadingBackInPlace) {
     std::vector<std::string> records;
     for (int code = 0; code < 256; ++code) {
-        for (std::size_t length : {1, 7, 8, 9, 15, 16, 17, 24}) {
+        for (std::size_t length : {1, 2, 3, 4, 5, 7, 8, 9, 11, 12, 15, 16, 17, 24}) {
             std::string record(length, 'q');
             record[(code * 7 + length) % length] = static_cast<char>(code);
             records.push_back(trim(record));
@@ -328,11 +328,22 @@ TEST(SortTable, UpperCasingAndReadingBackInPlace) {
         plain.add(upper(record));
     }
     ASSERT_EQ(direct.size(), plain.size());
+    // A key word worked out byte by byte: eight characters of the slot,
+    // blank-padded, the first in the top byte, the top bit flipped.
+    const auto key_word = [](const std::string& record, std::size_t from) {
+        std::uint64_t word = 0;
+        for (std::size_t i = from; i < from + 8; ++i)
+            word = word << 8 | static_cast<unsigned char>(i < record.size() ? record[i] : ' ');
+        return static_cast<std::int64_t>(word ^ (std::uint64_t{1} << 63));
+    };
     std::string out = "left over from before";
     for (std::size_t i = 0; i < records.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(direct.high()[i], plain.high()[i]);
-        EXPECT_EQ(direct.low()[i], plain.low()[i]);
+        const std::string upper_cased = upper(records[i]);
+        EXPECT_EQ(direct.high()[i], key_word(upper_cased, 0));
+        EXPECT_EQ(direct.low()[i], key_word(upper_cased, 8));
+        EXPECT_EQ(plain.high()[i], key_word(upper_cased, 0));
+        EXPECT_EQ(plain.low()[i], key_word(upper_cased, 8));
         direct.record_into(i, out);
         EXPECT_EQ(out, plain.record(i));
         EXPECT_EQ(out, upper(records[i]));
