@@ -30,6 +30,8 @@ int compare_text(std::string_view a, std::string_view b);
 
 // trim(text), as a view into text.
 inline std::string_view trimmed(std::string_view text) {
+    // The common case, and the one a scan meets on every record: nothing to trim.
+    if (!text.empty() && text.front() != ' ' && text.back() != ' ') return text;
     const auto first = text.find_first_not_of(' ');
     if (first == std::string_view::npos) return {};
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
