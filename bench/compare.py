@@ -60,11 +60,15 @@ NEW_PASSWORD = "QZXWQZXWQZXWQZXW"
 # What holds a figure back, shown under the table when its goal is not
 # clearly met.
 KNOWN_LIMITS = {
+    "search, length 6 and a letter, 32,767 records: start, search, exit":
+        "the figure is the whole run of the program, start-up, menus and screens included, against grep "
+        "counting the lines alone; the search reads the master file twice, a count and then the scan, as the "
+        "program always has, and the scan itself is under a fifth of the run (the row below)",
     "whole SORT, 32,767 records as appended sorted batches of 256":
         "the work file is synced to disk before it is renamed over the master file, and the folder after "
         "it, so that a crash never leaves a half-written or a lost master file; sort -o does not sync, and "
-        "the two waits for the disk are in our figure only (about a fifth of it here); sort also spreads "
-        "its work over several processors",
+        "the two waits for the disk are in our figure only; sort also spreads its work over several "
+        "processors, and its time changes most with what else the machine is doing",
     "whole SORT, 32,767 random records":
         "as for the batches: the two syncs are in our figure only",
     "whole CLEAN, 32,767 records":
