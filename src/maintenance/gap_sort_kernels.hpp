@@ -5,8 +5,9 @@
 // pass_reference is that loop as it reads, and the definition of a pass.
 // The fast kernels below it give the same exchanges, the same count and the
 // same last exchange on every table they accept; they differ only in speed.
-// kernel_for is the one place that picks between them, and the tests hold
-// every kernel to the reference on tables of every gap.
+// kernel_for is the one place that picks between them (and bundles_pay,
+// below, the one that says where a phase is made in bundles instead), and
+// the tests hold every kernel to the reference on tables of every gap.
 //
 // What every kernel relies on (asserted): a gap of at least 1, a count of at
 // least 0, and the slots a pass touches, 0 to count - 1 + gap, inside the
