@@ -53,9 +53,9 @@ test-sanitize:
 	JOBS=$(JOBS) bash tools/test_sanitize.sh
 
 # In-process benchmarks and whole-process comparisons; writes README's table.
-BENCH_TARGETS = corvamel corvamel_bench corvamel_make_fixtures corvamel_return_zero corvamel_run_in
+BENCH_TARGETS = corvamel corvamel_bench corvamel_make_fixtures corvamel_run_in
 bench: bench-build
-	bash bench/compare.sh build-bench/corvamel
+	bash bench/compare.sh build-bench
 
 # The Release binary and the benchmark tools only (no tests).
 bench-build:

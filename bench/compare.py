@@ -1,35 +1,54 @@
 #!/usr/bin/env python3
 """Measures the figures of the performance table and writes it.
 
-Whole processes are timed with hyperfine, the program and its baseline in
-the same run on the same generated file, in rounds whose order alternates
-(A B, B A, A B, ...); each figure is the median of all runs. In-process
-figures come from the Google Benchmark runner (corvamel_bench). Every figure
-is checked for correctness against its baseline first (the same count, the
-same file); a figure whose answer differs is reported as wrong, not timed.
+Every row with a ratio sets the program beside an anchor doing the same
+work, measured the same way:
 
-A row whose feature is not in the binary yet (its menu answer still gives
-"Option Not Available", or its benchmark does not exist) is listed as not
-measured. The table is printed, and written into README.md between the
-performance markers unless --no-readme is given.
+- whole process against whole process (the real binary in stream mode,
+  started by corvamel_run_in with its input and output on files, against a
+  standard tool on the same generated file). Both run in the same call of
+  hyperfine, in rounds whose order alternates (A B, B A, ...). The figure
+  is the median of all runs of each side, the ratio the ratio of the two
+  medians, and the spread the lowest and highest ratio of a single round.
+  What each side writes to its standard output goes to /dev/null while it
+  is timed; a run of each side first checks its answer (the same count, the
+  same file, every record in order).
+- in process against the anchor's own library call (Google Benchmark,
+  corvamel_bench): both timed in the same iterations, in turn, and the
+  ratio of each repetition; the figure is the median repetition and the
+  spread the lowest and highest.
 
-Usually run through bench/compare.sh (which installs the tools and makes
-the fixtures) or `make bench`.
+Rows without an anchor give their figure's median and spread. A goal met by
+the median but not by the worst round is reported as "not clearly: within
+the spread", not as met.
+
+A row whose feature is not in the binary yet is listed as not measured. The
+table is printed, and written into README.md between the performance markers
+unless --no-readme is given.
+
+Usually run through bench/compare.sh (which installs the tools and makes the
+fixtures) or `make bench`.
 """
 
 import argparse
+import collections
 import datetime
+import fcntl
 import json
 import os
 import pathlib
 import platform
 import re
+import select
 import shlex
 import shutil
 import statistics
+import struct
 import subprocess
 import sys
 import tempfile
+import termios
+import time
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 BEGIN = "<!-- performance:begin -->"
@@ -38,38 +57,33 @@ END = "<!-- performance:end -->"
 # A password that none of the generated files holds (checked before use).
 NEW_PASSWORD = "QZXWQZXWQZXWQZXW"
 
-# What is known to hold a figure back, shown under the table when it misses.
+# What holds a figure back, shown under the table when its goal is not
+# clearly met.
 KNOWN_LIMITS = {
-    "next_record_line pass (a view of each line), 100 MB file":
-        "the file has ten million lines of about 10 bytes, so the pass costs a call and a look-up in the "
-        "channel's list of line ends per line (a few ns), while wc -l only counts line feeds with a vector "
-        "scan",
-    "count_records, 32,767 lines": "as for the next_record_line pass of the 100 MB file",
-    "next_record_line pass (a view of each line), 32,767 lines":
-        "as for the next_record_line pass of the 100 MB file",
-    "search scan, length 6 and a letter, 32,767 records":
-        "the search reads the master file twice, a count pass and then the scan, as the program always has",
-    "sort phase, 32,767 random records":
-        "the sort is the program's diminishing-gap exchange sort, which must make the same 184 passes and "
-        "exchanges as ever; its compare-exchanges already go four at a time (AVX2), and it stays near "
-        "1.8x-2.0x of std::sort from run to run, on either side of the goal",
-    "sort phase, sorted batches of 256":
-        "the batches are close to the worst case of the program's diminishing-gap exchange sort (611 passes "
-        "against 184 for random records), which must make the same passes and exchanges as ever; its "
-        "compare-exchanges already go four at a time (AVX2), and it stays near 5.3x-6.2x of std::sort from "
-        "run to run, on either side of the goal",
+    "search, length 6 and a letter, 32,767 records: start, search, exit":
+        "the figure is the whole run of the program, start-up, menus and screens included, against grep "
+        "counting the lines alone; the search reads the master file twice, a count and then the scan, as the "
+        "program always has, and the scan itself is under a fifth of the run (the row below)",
+    "whole SORT, 32,767 records as appended sorted batches of 256":
+        "the work file is synced to disk before it is renamed over the master file, and the folder after "
+        "it, so that a crash never leaves a half-written or a lost master file; sort -o does not sync, and "
+        "the two waits for the disk are in our figure only; sort also spreads its work over several "
+        "processors, and its time changes most with what else the machine is doing",
+    "whole SORT, 32,767 random records":
+        "as for the batches: the two syncs are in our figure only",
     "whole CLEAN, 32,767 records":
         "the work file is synced to disk before it is renamed over the master file, and the folder after "
-        "it (two waits for the disk, about a third of the run here), so that a crash never leaves a "
-        "half-written or a lost master file; grep's output is not synced",
-    "whole SORT, 32,767 random records":
-        "the work file is synced to disk before it is renamed over the master file; sort -o does not sync",
+        "it; grep's output is not synced",
+    "sort phase, 32,767 records as appended sorted batches of 256":
+        "the batches are close to the worst case of the program's diminishing-gap exchange sort (611 passes "
+        "and 5.7 million exchanges, against 184 and 0.7 million for random records), which must make the "
+        "same passes and exchanges as ever",
 }
 
 
 class Row:
-    def __init__(self, figure, ours="", baseline="", ratio="", goal="", met="", note=""):
-        self.figure, self.ours, self.baseline = figure, ours, baseline
+    def __init__(self, figure, ours="", anchor="", ratio="", goal="", met="", note=""):
+        self.figure, self.ours, self.anchor = figure, ours, anchor
         self.ratio, self.goal, self.met, self.note = ratio, goal, met, note
 
 
@@ -97,17 +111,47 @@ def fmt_kib(kib):
     return f"{kib / 1024:.1f} MiB" if kib >= 1024 else f"{kib} KiB"
 
 
+def fmt_ratio(ratio, low, high):
+    return f"{ratio:.2f}x ({low:.2f}-{high:.2f})"
+
+
+def judge(median, low, high, limit, at_most=True):
+    """'yes' when the whole spread meets the goal, 'no' when the median does not."""
+    if at_most:
+        met, clearly = median <= limit, high <= limit
+    else:
+        met, clearly = median >= limit, low >= limit
+    if clearly:
+        return "yes"
+    return "not clearly: within the spread" if met else "no"
+
+
+class Pair:
+    """Two whole processes timed in alternating rounds."""
+
+    def __init__(self, ours, anchor, ratios):
+        self.ours, self.anchor = ours, anchor
+        self.ratio = ours / anchor
+        self.low, self.high = min(ratios), max(ratios)
+
+    def ratio_text(self):
+        return fmt_ratio(self.ratio, self.low, self.high)
+
+    def judge(self, limit):
+        return judge(self.ratio, self.low, self.high, limit)
+
+
 class Bench:
     def __init__(self, args):
         self.binary = pathlib.Path(args.binary).resolve()
-        self.tools = self.binary.parent / "bench"
+        self.tools = pathlib.Path(args.tools).resolve()
         self.run_in_tool = self.tools / "corvamel_run_in"
         self.fixtures = pathlib.Path(args.fixtures).resolve()
         self.rounds = args.rounds
         self.runs = args.runs
         self.bench_json = args.bench_json
         self.work = pathlib.Path(tempfile.mkdtemp(prefix="corvamel-compare-"))
-        self.benchmarks = {}
+        self.repetitions = {}
         self.keys_dir = self.work / "keys"
         self.keys_dir.mkdir()
 
@@ -131,16 +175,16 @@ class Bench:
         """A whole process as an argument list: argv run in `folder` with its input and output on files."""
         return [str(self.run_in_tool), str(folder), str(stdin), str(stdout), *env, *map(str, argv)]
 
-    def stream_command(self, folder, keys_file):
-        return self.run_in(folder, keys_file, folder / "screens.txt", [self.binary])
+    def stream_command(self, folder, keys_file, out="/dev/null"):
+        return self.run_in(folder, keys_file, out, [self.binary])
 
     @staticmethod
     def run(argv):
         return subprocess.run(argv).returncode
 
     def run_once(self, folder, keys_file):
-        """Runs the binary once, as it is timed; returns (exit code, transcript text)."""
-        rc = self.run(self.stream_command(folder, keys_file))
+        """Runs the binary once with its screens on a file; returns (exit code, transcript text)."""
+        rc = self.run(self.stream_command(folder, keys_file, folder / "screens.txt"))
         text = (folder / "screens.txt").read_bytes().decode("utf-8", "replace")
         return rc, text
 
@@ -158,103 +202,102 @@ class Bench:
                 cmd += ["--prepare", shlex.join(prep or ["true"])]
         for name, argv, _ in commands:
             cmd += ["--command-name", name, shlex.join(argv)]
-        subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL)
+        subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         return {r["command"]: r["times"] for r in json.loads(out.read_text())["results"]}
 
-    def pair(self, ours, baseline, prepare_ours=None, prepare_baseline=None):
-        """Times two whole processes in rounds of alternating order; returns the medians in seconds."""
-        times = {"ours": [], "baseline": []}
+    def pair(self, ours, anchor, prepare_ours=None, prepare_anchor=None, runs_scale=1):
+        """Two whole processes in rounds of alternating order."""
+        times = {"ours": [], "anchor": []}
+        ratios = []
         for r in range(self.rounds):
-            order = [("ours", ours, prepare_ours), ("baseline", baseline, prepare_baseline)]
+            order = [("ours", ours, prepare_ours), ("anchor", anchor, prepare_anchor)]
             if r % 2:
                 order.reverse()
-            for name, t in self.hyperfine(self.work / f"hyperfine-{r}.json", order, self.runs).items():
+            got = self.hyperfine(self.work / f"hyperfine-{r}.json", order, self.runs * runs_scale)
+            for name, t in got.items():
                 times[name] += t
-        return statistics.median(times["ours"]), statistics.median(times["baseline"])
+            ratios.append(statistics.median(got["ours"]) / statistics.median(got["anchor"]))
+        return Pair(statistics.median(times["ours"]), statistics.median(times["anchor"]), ratios)
 
-    def single(self, argv):
-        times = self.hyperfine(self.work / "hyperfine-single.json", [("one", argv, None)], self.runs * 2)
-        return statistics.median(times["one"])
-
-    # ---- Google Benchmark results
+    # ---- Google Benchmark results: every repetition of each benchmark
 
     def load_benchmarks(self):
         if not self.bench_json or not pathlib.Path(self.bench_json).exists():
             return
         data = json.loads(pathlib.Path(self.bench_json).read_text())
         for b in data.get("benchmarks", []):
-            if b.get("error_occurred"):
+            if b.get("error_occurred") or b.get("run_type") == "aggregate":
                 continue
-            # With repetitions the median aggregate stands for the figure.
-            if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
-                continue
-            name = b.get("run_name", b["name"])
-            if b.get("run_type") == "aggregate" or name not in self.benchmarks:
-                self.benchmarks[name] = b
+            self.repetitions.setdefault(b.get("run_name", b["name"]), []).append(b)
 
     def benchmark(self, name):
-        return self.benchmarks.get(name)
+        return self.repetitions.get(name, [])
 
     @staticmethod
     def seconds(b):
         scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b.get("time_unit", "ns")]
         return b["real_time"] * scale
 
+    @staticmethod
+    def spread(values):
+        return statistics.median(values), min(values), max(values)
+
+    def paired_in_process(self, name):
+        """(ours seconds, anchor seconds, ratio, low, high) of a benchmark that times both in turn."""
+        reps = [b for b in self.benchmark(name) if "ours_s" in b and "anchor_s" in b]
+        if not reps:
+            return None
+        ratios = [b["ours_s"] / b["anchor_s"] for b in reps]
+        ratio, low, high = self.spread(ratios)
+        return (statistics.median(b["ours_s"] for b in reps), statistics.median(b["anchor_s"] for b in reps),
+                ratio, low, high, reps[0])
+
     # ---- the figures
 
-    def wc_rate(self, fixture_name):
-        """Bytes per second of `wc -l` on a fixture, as a whole process."""
-        cache = self.__dict__.setdefault("_wc_rates", {})
-        if fixture_name not in cache:
-            path = self.fixtures / fixture_name
-            t = self.single(self.run_in(self.work, "/dev/null", self.work / "wc.txt", ["wc", "-l", path]))
-            cache[fixture_name] = path.stat().st_size / t
-        return cache[fixture_name]
-
-    def row_reader(self, bench_name, fixture_name, figure, goal="at least 0.25x"):
-        """goal None: a figure shown beside another for comparison, with no goal of its own."""
-        b = self.benchmark(bench_name)
-        if not b:
-            return not_measured(figure, goal, f"no benchmark {bench_name}")
+    def row_reader(self, bench_name, fixture_name, figure, goal=0.25):
+        """A reader against memchr counting the same file's line feeds in the same process; the ratio is
+        of the speeds (the anchor's time over ours). goal None: shown for comparison only."""
+        goal_text = f"at least {goal:g}x" if goal else "none (for comparison)"
+        paired = self.paired_in_process(bench_name)
+        if not paired:
+            return not_measured(figure, goal_text, f"no benchmark {bench_name}")
+        ours_s, anchor_s, _, _, _, first = paired
         lines = (self.fixtures / fixture_name).read_bytes().count(b"\n")
-        counted = int(b.get("records", b.get("lines", -1)))
-        if counted != lines:
-            return wrong(figure, goal, f"{counted} lines read, wc -l counts {lines}")
-        ours = b["bytes_per_second"]
-        base = self.wc_rate(fixture_name)
-        ratio = ours / base
-        if goal is None:
-            return Row(figure, fmt_rate(ours), fmt_rate(base) + " (wc -l, whole process)", f"{ratio:.2f}x",
-                       "none (for comparison)", "-")
-        return Row(figure, fmt_rate(ours), fmt_rate(base) + " (wc -l, whole process)", f"{ratio:.2f}x",
-                   goal, "yes" if ratio >= 0.25 else "no")
+        counted, anchor_counted = int(first.get("lines", -1)), int(first.get("anchor_lines", -1))
+        if counted != lines or anchor_counted != lines:
+            return wrong(figure, goal_text, f"{counted} lines read, memchr counts {anchor_counted}, the file {lines}")
+        size = (self.fixtures / fixture_name).stat().st_size
+        speeds = [b["anchor_s"] / b["ours_s"] for b in self.benchmark(bench_name)]
+        speed, low, high = self.spread(speeds)
+        met = judge(speed, low, high, goal, at_most=False) if goal else "-"
+        return Row(figure, f"{fmt_rate(size / ours_s)} ({fmt_time(ours_s)})",
+                   f"{fmt_rate(size / anchor_s)} ({fmt_time(anchor_s)}; memchr line count, in process)",
+                   fmt_ratio(speed, low, high), goal_text, met)
 
     def row_reader_memory(self):
         figure = "peak memory growth of a next_record_line pass, 100 MB file"
         goal = "one line and the channel buffer (under 1 MiB)"
-        b = self.benchmark("BM_read_record_line_pass/big")
-        if not b or "peak_growth_kib" not in b:
+        reps = [b for b in self.benchmark("BM_read_record_line_pass/big") if "peak_growth_kib" in b]
+        if not reps:
             return not_measured(figure, goal, "no peak_growth_kib from BM_read_record_line_pass/big")
-        growth = int(b["peak_growth_kib"])
+        growth = int(max(b["peak_growth_kib"] for b in reps))
         size = (self.fixtures / "big.arc").stat().st_size // 1024
         return Row(figure, fmt_kib(growth), f"{fmt_kib(size)} (file size)", "-", goal,
                    "yes" if growth < 1024 else "no")
 
-    def row_in_process(self, bench_name, figure):
-        """A menu function driven headless, beside grep -c on the same file as a whole process."""
-        goal = "under 5 ms"
-        b = self.benchmark(bench_name)
-        if not b:
+    def row_in_process(self, bench_name, figure, limit=5e-3):
+        """A menu function driven headless: its time alone, no anchor."""
+        goal = f"under {fmt_time(limit)}"
+        reps = self.benchmark(bench_name)
+        if not reps:
             return not_measured(figure, goal, f"no benchmark {bench_name}")
-        ours = self.seconds(b)
-        path = self.fixtures / "random.arc"
-        base = self.single(self.run_in(self.work, "/dev/null", self.work / "grep.txt", ["grep", "-c", "", path]))
-        return Row(figure, fmt_time(ours) + " (in process)", fmt_time(base) + " (grep -c, whole process)",
-                   f"{ours / base:.2f}x", goal, "yes" if ours < 5e-3 else "no")
+        median, low, high = self.spread([self.seconds(b) for b in reps])
+        return Row(figure, f"{fmt_time(median)} ({fmt_time(low)}-{fmt_time(high)}, in process)", "-", "-", goal,
+                   judge(median, low, high, limit))
 
     def row_search(self):
-        figure = "search scan, length 6 and a letter, 32,767 records"
-        goal = "at most 0.5x, under 5 ms"
+        figure = "search, length 6 and a letter, 32,767 records: start, search, exit"
+        goal = "at most 1x"
         folder = self.folder("search", "random.arc")
         keys = self.keys_file("search", " 1\r6\rA\rye7\ry")
         rc, text = self.run_once(folder, keys)
@@ -268,55 +311,75 @@ class Bench:
         expected = int((folder / "grep.txt").read_text().strip() or 0)
         if rc != 0 or found != expected:
             return wrong(figure, goal, f"found {found}, grep -xc {expected}, exit code {rc}")
-        whole, base = self.pair(self.stream_command(folder, keys), grep)
-        b = self.benchmark("BM_search_scan")
-        if not b:
-            return not_measured(figure, goal, "no benchmark BM_search_scan (whole process checked: "
-                                f"{found} matches as grep)")
-        ours = self.seconds(b)
-        ratio = ours / base
-        return Row(figure, fmt_time(ours) + " (in process)", fmt_time(base) + " (grep -xc)",
-                   f"{ratio:.2f}x", goal, "yes" if ratio <= 0.5 and ours < 5e-3 else "no",
-                   f"{found} matches; whole process {fmt_time(whole)}")
+        grep_timed = self.run_in(folder, "/dev/null", "/dev/null",
+                                 ["grep", "-xc", "A[^\r]\\{5\\}\r", folder / "PassMast.arc"], env=["LC_ALL=C"])
+        p = self.pair(self.stream_command(folder, keys), grep_timed)
+        return Row(figure, fmt_time(p.ours), fmt_time(p.anchor) + " (grep -xc, whole process)", p.ratio_text(),
+                   goal, p.judge(1), f"{found} matches")
 
-    def row_sort_phase(self, kind, label, goal_ratio):
-        figure = f"sort phase, {label}"
-        goal = f"at most {goal_ratio:g}x"
-        ours = self.benchmark(f"BM_sort_phase_{kind}")
-        base = self.benchmark(f"BM_std_sort_{kind}")
-        if not ours or not base:
-            return not_measured(figure, goal, f"no benchmarks BM_sort_phase_{kind} / BM_std_sort_{kind}")
-        ratio = self.seconds(ours) / self.seconds(base)
-        # Both timed in the same iterations, where that benchmark exists.
-        paired = self.benchmark(f"BM_sort_ratio_{kind}")
-        if paired and "gap_over_std_sort" in paired:
-            ratio = paired["gap_over_std_sort"]
-        note = f"{int(ours['passes'])} passes" if "passes" in ours else ""
-        return Row(figure, fmt_time(self.seconds(ours)), fmt_time(self.seconds(base)) + " (std::sort, same keys)",
-                   f"{ratio:.2f}x", goal, "yes" if ratio <= goal_ratio else "no", note)
-
-    def row_whole_sort(self):
-        figure = "whole SORT, 32,767 random records"
-        goal = "at most 2x"
+    def row_listing(self):
+        figure = "paging the whole listing in stream mode, 32,767 records (993 pages)"
+        goal = "at most 1.1x"
         fixture = self.fixtures / "random.arc"
-        folder = self.folder("sort", "random.arc")
+        stored = fixture.read_bytes().decode("latin-1").split("\r\n")[:-1]
+        pages = (len(stored) + 32) // 33
+        folder = self.folder("listing", "random.arc")
+        keys = self.keys_file("listing", " 3\ra" + "\r" * (pages - 1) + "\r7\ry")
+        rc, text = self.run_once(folder, keys)
+        if self.not_available(text) or "List All Records" not in text:
+            return not_measured(figure, goal, "the listing not in the binary yet")
+        # Each page prompt counts 33 more records of the total, and the last
+        # page ends the list with the file's last record. (Not every record
+        # stays on the screen: one too long for its column pushes the next
+        # down a row, where the prompt may write over it.)
+        prompts = [(int(a), int(b)) for a, b in re.findall(r"Last Password #\s+(\d+)\s+Of\s+(\d+)", text)]
+        screens = text.split("\f\n")
+        last_page = next((s for s in reversed(screens) if "Or Hit Enter for Main Menu" in s), "")
+        listed = prompts == [(33 * k, len(stored)) for k in range(1, pages)] and stored[-1] in last_page.split()
+        pr = self.run_in(folder, "/dev/null", folder / "pr.txt", ["pr", "-4", "-t", fixture])
+        self.run(pr)
+        printed = (folder / "pr.txt").read_bytes().decode("latin-1").split()
+        if rc != 0 or not listed or collections.Counter(printed) != collections.Counter(stored):
+            return wrong(figure, goal, f"{len(prompts)} page prompts, the last record "
+                         f"{'on' if stored[-1] in last_page.split() else 'not on'} the last page; pr -4 -t printed "
+                         f"{len(printed)} of {len(stored)} records; exit code {rc}")
+        pr_timed = self.run_in(folder, "/dev/null", "/dev/null", ["pr", "-4", "-t", fixture])
+        p = self.pair(self.stream_command(folder, keys), pr_timed)
+        return Row(figure, fmt_time(p.ours), fmt_time(p.anchor) + " (pr -4 -t > /dev/null)", p.ratio_text(), goal,
+                   p.judge(1.1), "every page, Enter at each prompt")
+
+    def row_sort_phase(self, kind, label, limit):
+        figure = f"sort phase, {label}"
+        goal = f"at most {limit:g}x"
+        paired = self.paired_in_process(f"BM_sort_ratio_{kind}")
+        if not paired:
+            return not_measured(figure, goal, f"no benchmark BM_sort_ratio_{kind}")
+        ours_s, anchor_s, ratio, low, high, first = paired
+        if not first.get("same_order"):
+            return wrong(figure, goal, "the gap sort and std::sort disagree on the order")
+        return Row(figure, f"{fmt_time(ours_s)} ({int(first['passes'])} passes)",
+                   fmt_time(anchor_s) + " (std::sort of the same keys, in process)", fmt_ratio(ratio, low, high),
+                   goal, judge(ratio, low, high, limit))
+
+    def row_whole_sort(self, fixture_name, figure, limit):
+        goal = f"at most {limit:g}x"
+        fixture = self.fixtures / fixture_name
+        folder = self.folder("sort", fixture_name)
         keys = self.keys_file("sort", " SORT\r7\ry")
         rc, text = self.run_once(folder, keys)
         if self.not_available(text) or "Sort Complete" not in text:
             return not_measured(figure, goal, "SORT not in the binary yet")
-        base_dir = self.folder("sort-baseline")
+        base_dir = self.folder("sort-anchor")
         base_out = base_dir / "sorted.arc"
-        baseline = self.run_in(base_dir, "/dev/null", base_dir / "out.txt", ["sort", "-o", base_out, fixture],
-                               env=["LC_ALL=C"])
-        self.run(baseline)
+        anchor = self.run_in(base_dir, "/dev/null", "/dev/null", ["sort", "-o", base_out, fixture], env=["LC_ALL=C"])
+        self.run(anchor)
         if rc != 0 or (folder / "PassMast.arc").read_bytes() != base_out.read_bytes():
             return wrong(figure, goal, f"the sorted file differs from LC_ALL=C sort (exit code {rc})")
         prepare = ["sh", "-c", f"cp {shlex.quote(str(fixture))} {shlex.quote(str(folder / 'PassMast.arc'))}"
                    f" && rm -f {shlex.quote(str(folder / 'Sorted.Tmp'))}"]
-        ours, base = self.pair(self.stream_command(folder, keys), baseline, prepare, None)
-        ratio = ours / base
-        return Row(figure, fmt_time(ours), fmt_time(base) + " (LC_ALL=C sort -o)", f"{ratio:.2f}x", goal,
-                   "yes" if ratio <= 2 else "no")
+        p = self.pair(self.stream_command(folder, keys), anchor, prepare, None)
+        return Row(figure, fmt_time(p.ours) + " (syncs the file and the folder)",
+                   fmt_time(p.anchor) + " (LC_ALL=C sort -o, no sync)", p.ratio_text(), goal, p.judge(limit))
 
     def row_clean(self):
         figure = "whole CLEAN, 32,767 records"
@@ -327,11 +390,11 @@ class Bench:
         rc, text = self.run_once(folder, keys)
         if self.not_available(text) or "Clean Up Master File" not in text:
             return not_measured(figure, goal, "CLEAN not in the binary yet")
-        base_dir = self.folder("clean-baseline")
+        base_dir = self.folder("clean-anchor")
         base_out = base_dir / "cleaned.arc"
-        baseline = self.run_in(base_dir, "/dev/null", base_out, ["grep", "-v", "-x", "-e", " *\r", "-e", " *0 *\r",
-                                                                 fixture], env=["LC_ALL=C"])
-        self.run(baseline)
+        pattern = ["grep", "-v", "-x", "-e", " *\r", "-e", " *0 *\r", fixture]
+        anchor = self.run_in(base_dir, "/dev/null", base_out, pattern, env=["LC_ALL=C"])
+        self.run(anchor)
         removed = fixture.read_bytes().count(b"\n") - base_out.read_bytes().count(b"\n")
         m = re.search(r"(\d+)\s+Bad Records Removed", text)
         reported = int(m.group(1)) if m else 0
@@ -340,10 +403,10 @@ class Bench:
                          f"exit code {rc})")
         prepare = ["sh", "-c", f"cp {shlex.quote(str(fixture))} {shlex.quote(str(folder / 'PassMast.arc'))}"
                    f" && rm -f {shlex.quote(str(folder / 'Passmast.tmp'))}"]
-        ours, base = self.pair(self.stream_command(folder, keys), baseline, prepare, None)
-        ratio = ours / base
-        return Row(figure, fmt_time(ours), fmt_time(base) + " (grep -v -x >)", f"{ratio:.2f}x", goal,
-                   "yes" if ratio <= 1.5 else "no", f"{removed} removed")
+        p = self.pair(self.stream_command(folder, keys), anchor, prepare, None)
+        return Row(figure, fmt_time(p.ours) + " (syncs the file and the folder)",
+                   fmt_time(p.anchor) + " (grep -v -x >, no sync)", p.ratio_text(), goal, p.judge(1.5),
+                   f"{removed} removed")
 
     def row_add(self):
         figure = "ADD of one password, 20,000 records"
@@ -356,59 +419,122 @@ class Bench:
         rc, text = self.run_once(folder, keys)
         if self.not_available(text) or "Enter New Password(s)" not in text:
             return not_measured(figure, goal, "ADD not in the binary yet")
-        base_dir = self.folder("add-baseline")
+        base_dir = self.folder("add-anchor")
         base_file = base_dir / "PassMast.arc"
         script = f"grep -qix '{NEW_PASSWORD}\r' PassMast.arc || printf '%s\\r\\n' {NEW_PASSWORD} >> PassMast.arc"
-        baseline = self.run_in(base_dir, "/dev/null", base_dir / "out.txt", ["sh", "-c", script])
+        anchor = self.run_in(base_dir, "/dev/null", "/dev/null", ["sh", "-c", script])
         shutil.copyfile(fixture, base_file)
-        self.run(baseline)
+        self.run(anchor)
         if rc != 0 or (folder / "PassMast.arc").read_bytes() != base_file.read_bytes():
             return wrong(figure, goal, f"the master file differs from grep and printf >> (exit code {rc})")
         prep_ours = ["cp", str(fixture), str(folder / "PassMast.arc")]
-        prep_base = ["cp", str(fixture), str(base_file)]
-        ours, base = self.pair(self.stream_command(folder, keys), baseline, prep_ours, prep_base)
-        ratio = ours / base
-        return Row(figure, fmt_time(ours), fmt_time(base) + " (sh: grep -qix, printf >>)", f"{ratio:.2f}x",
-                   goal, "yes" if ratio <= 1 else "no", "whole processes, start-up included")
+        prep_anchor = ["cp", str(fixture), str(base_file)]
+        p = self.pair(self.stream_command(folder, keys), anchor, prep_ours, prep_anchor)
+        return Row(figure, fmt_time(p.ours), fmt_time(p.anchor) + " (sh: grep -qix, printf >>)", p.ratio_text(),
+                   goal, p.judge(1), "whole processes, start-up included")
 
     def row_start_up(self):
-        figure = "start-up to exit, stream mode"
-        goal = "at most 3x"
+        figure = "start to menu to exit, stream mode"
+        goal = "at most 1.3x"
         folder = self.folder("start", "random.arc")
         keys = self.keys_file("start", " 7\ry")
         rc, text = self.run_once(folder, keys)
-        if rc != 0 or "Are You Sure (Y/N)" not in text:
-            return wrong(figure, goal, f"exit code {rc}, no exit question in the transcript")
-        zero = self.tools / "corvamel_return_zero"
-        if not zero.exists():
-            return not_measured(figure, goal, f"{zero} not built")
-        base_cmd = self.run_in(folder, keys, folder / "zero.txt", [zero])
-        ours, base = self.pair(self.stream_command(folder, keys), base_cmd)
-        ratio = ours / base
-        return Row(figure, fmt_time(ours), fmt_time(base) + " (return 0)", f"{ratio:.2f}x", goal,
-                   "yes" if ratio <= 3 else "no")
+        if rc != 0 or "Are You Sure (Y/N)" not in text or "M a i n   M e n u" not in text:
+            return wrong(figure, goal, f"exit code {rc}, no main menu or exit question in the transcript")
+        anchor = self.run_in(folder, keys, "/dev/null", ["/bin/true"])
+        if self.run(anchor) != 0:
+            return wrong(figure, goal, "/bin/true failed")
+        p = self.pair(self.stream_command(folder, keys), anchor, runs_scale=4)
+        return Row(figure, fmt_time(p.ours), fmt_time(p.anchor) + " (/bin/true)", p.ratio_text(), goal,
+                   p.judge(1.3))
 
     def row_menu_answer(self):
         figure = "menu: Enter to the next screen drawn"
         goal = "under 1 ms CPU"
-        b = self.benchmark("BM_menu_answer_to_redraw")
-        if not b:
+        reps = [b for b in self.benchmark("BM_menu_answer_to_redraw") if "items_per_second" in b]
+        if not reps:
             return not_measured(figure, goal, "no benchmark BM_menu_answer_to_redraw")
-        per_answer = 1 / b["items_per_second"]
-        return Row(figure, fmt_time(per_answer) + " (in process)", "-", "-", goal,
-                   "yes" if per_answer < 1e-3 else "no")
+        median, low, high = self.spread([1 / b["items_per_second"] for b in reps])
+        return Row(figure, f"{fmt_time(median)} ({fmt_time(low)}-{fmt_time(high)}, in process)", "-", "-", goal,
+                   judge(median, low, high, 1e-3))
+
+    # ---- bytes to a terminal: the real binary on a pseudo-terminal
+
+    def terminal_session(self, folder):
+        """Runs the binary on an 80x25 pty and returns the bytes it writes for each step, or raises."""
+        master, slave = os.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+
+        def controlling_terminal():
+            os.setsid()
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+        env = dict(os.environ, TERM="xterm-256color")
+        env.pop("CORVAMEL_PRINTER", None)
+        child = subprocess.Popen([str(self.binary)], stdin=slave, stdout=slave, stderr=slave, cwd=folder, env=env,
+                                 preexec_fn=controlling_terminal, close_fds=True)
+        os.close(slave)
+
+        def output(quiet, first):
+            """What the program writes until it has been quiet for `quiet` seconds."""
+            data, deadline = b"", time.monotonic() + first
+            while True:
+                timeout = quiet if data else deadline - time.monotonic()
+                if timeout <= 0:
+                    return data
+                ready, _, _ = select.select([master], [], [], timeout)
+                if not ready:
+                    return data
+                try:
+                    chunk = os.read(master, 65536)
+                except OSError:
+                    return data
+                if not chunk:
+                    return data
+                data += chunk
+
+        try:
+            steps = {"start-up picture": output(0.5, 10)}
+            os.write(master, b" ")
+            steps["main menu"] = output(0.5, 5)
+            os.write(master, b"\x1b")  # Esc at an empty answer: nothing to erase
+            steps["a key that changes nothing"] = output(0.5, 1)
+            os.write(master, b"9\r")  # an answer the menu turns down
+            steps["one line changed"] = output(0.5, 1)
+            steps["the menu again after its clear"] = output(0.5, 5)  # after the pause of 2 seconds
+            os.write(master, b"7\r")
+            output(0.5, 5)
+            os.write(master, b"y")
+            output(0.5, 5)
+            rc = child.wait(timeout=10)
+        finally:
+            if child.poll() is None:
+                child.kill()
+                child.wait()
+            os.close(master)
+        return rc, steps
 
     def row_terminal_bytes(self):
-        figure = "terminal bytes: first menu draw / unchanged / redrawn after a clear / one line changed"
-        goal = "at most 2,500 / 0 / 32 / 80"
-        b = self.benchmark("BM_terminal_bytes")
-        if not b:
-            return not_measured(figure, goal, "no benchmark BM_terminal_bytes")
-        first, same, again, line, naive = (int(b.get(k, -1)) for k in
-                                           ("first_draw", "unchanged", "redrawn_after_clear", "one_line", "naive"))
-        met = first <= 2500 and same == 0 and 0 <= again <= 32 and line <= 80
-        return Row(figure, f"{first} / {same} / {again} / {line}", f"{naive} (naive, every cell)",
-                   f"{first / naive:.2f}x", goal, "yes" if met else "no")
+        figure = ("terminal bytes, the real binary on an 80x25 pty: start-up picture / main menu / a key that "
+                  "changes nothing / one line changed / the menu again after its clear")
+        goal = "at most 2,500 / 2,500 / 0 / 80 / 80"
+        limits = [2500, 2500, 0, 80, 80]
+        folder = self.folder("terminal", "random.arc")
+        counts = []
+        try:
+            for _ in range(3):
+                rc, steps = self.terminal_session(folder)
+                if rc != 0 or b"M a i n   M e n u" not in steps["main menu"] \
+                        or b"Option Not Available" not in steps["one line changed"]:
+                    return wrong(figure, goal, f"exit code {rc}, the menu or the message missing from the bytes")
+                counts.append([len(v) for v in steps.values()])
+        except (OSError, subprocess.SubprocessError) as error:
+            return not_measured(figure, goal, f"no pseudo-terminal: {error}")
+        low = [min(c[i] for c in counts) for i in range(len(limits))]
+        high = [max(c[i] for c in counts) for i in range(len(limits))]
+        shown = " / ".join(f"{lo}" if lo == hi else f"{lo}-{hi}" for lo, hi in zip(low, high))
+        met = all(h <= limit for h, limit in zip(high, limits))
+        return Row(figure, shown + " (3 runs)", "-", "-", goal, "yes" if met else "no")
 
     def row_memory(self):
         figure = "peak RSS of SORT, 32,767 records"
@@ -431,8 +557,8 @@ class Bench:
             return not_measured(figure, goal, "SORT not in the binary yet")
         _, _, idle_kib = peak("rss-idle", " 7\ry")
         above = sort_kib - idle_kib
-        return Row(figure, f"{fmt_kib(sort_kib)} (start-to-exit {fmt_kib(idle_kib)})",
-                   f"{fmt_kib(fixture.stat().st_size // 1024)} (file size)", f"+{fmt_kib(above)}", goal,
+        return Row(figure, f"{fmt_kib(sort_kib)} (start-to-exit {fmt_kib(idle_kib)}, +{fmt_kib(above)})",
+                   f"{fmt_kib(fixture.stat().st_size // 1024)} (file size)", "-", goal,
                    "yes" if above <= 4096 and rc == 0 else "no")
 
     def rows(self):
@@ -448,12 +574,16 @@ class Bench:
                                     goal=None),
             self.row_reader_memory,
             self.row_search,
+            lambda: self.row_in_process("BM_search_scan", "search scan, length 6 and a letter, 32,767 records"),
+            self.row_listing,
             lambda: self.row_in_process("BM_list_page", "listing: count and first page, 32,767 records"),
             lambda: self.row_in_process("BM_add_password", "add one password: count, duplicate scan, append, "
                                         "32,766 records"),
             lambda: self.row_sort_phase("random", "32,767 random records", 2),
-            lambda: self.row_sort_phase("batches", "sorted batches of 256", 6),
-            self.row_whole_sort,
+            lambda: self.row_sort_phase("batches", "32,767 records as appended sorted batches of 256", 6),
+            lambda: self.row_whole_sort("random.arc", "whole SORT, 32,767 random records", 2),
+            lambda: self.row_whole_sort("batches.arc", "whole SORT, 32,767 records as appended sorted batches of 256",
+                                        1.2),
             self.row_clean,
             self.row_add,
             self.row_start_up,
@@ -464,7 +594,7 @@ class Bench:
         out = []
         for step in steps:
             row = step()
-            print(f"  {row.figure}: {row.ours} vs {row.baseline} -> {row.ratio} ({row.met})", flush=True)
+            print(f"  {row.figure}: {row.ours} vs {row.anchor} -> {row.ratio} ({row.met})", flush=True)
             out.append(row)
         return out
 
@@ -492,24 +622,30 @@ def commit():
         return "unknown"
 
 
-def table(rows, rounds, runs):
+def table(rows, rounds, runs, repetitions):
     lines = [
         f"Measured {datetime.date.today().isoformat()} on {machine()}, commit {commit()}.",
-        f"Whole processes: hyperfine, {rounds} rounds of {runs} runs each, order alternating, medians.",
-        "Reproduce with `make bench` (or `bash bench/compare.sh build-bench/corvamel`).",
+        f"Whole processes: hyperfine, {rounds} rounds of {runs} runs each side ({4 * runs} for start-up), order "
+        "alternating; each time is the median of all runs, the ratio the ratio of the medians, and the spread "
+        "in brackets the lowest and highest ratio of one round. What a process writes to its standard output "
+        "goes to /dev/null while it is timed; one run of each side is checked first (the same count, the same "
+        f"file, every page). In process: Google Benchmark, {repetitions} repetitions, ours and the anchor "
+        "timed in turn in the same iterations; the median repetition, and the lowest and highest. A goal met "
+        "by the median but not by the whole spread is not counted as met.",
+        "Reproduce with `make bench` (or `bash bench/compare.sh build-bench`).",
         "",
-        "| figure | ours | baseline | ratio | goal | met? |",
+        "| figure | ours | anchor | ratio (spread) | goal | met? |",
         "|---|---|---|---|---|---|",
     ]
     for r in rows:
         ours = r.ours + (f" ({r.note})" if r.note and r.met not in ("not measured", "WRONG") else "")
-        met = r.met if r.met in ("yes", "no", "-") else f"{r.met}: {r.note}"
-        lines.append(f"| {r.figure} | {ours} | {r.baseline} | {r.ratio} | {r.goal} | {met} |")
-    missed = [r for r in rows if r.met in ("no", "WRONG")]
-    if missed:
-        lines += ["", "Goals missed:", ""]
-        for r in missed:
-            lines.append(f"- {r.figure}: {KNOWN_LIMITS.get(r.figure, 'not analysed yet')}.")
+        met = r.met if r.met not in ("not measured", "WRONG") else f"{r.met}: {r.note}"
+        lines.append(f"| {r.figure} | {ours} | {r.anchor} | {r.ratio} | {r.goal} | {met} |")
+    held = [r for r in rows if r.met not in ("yes", "-")]
+    if held:
+        lines += ["", "Goals not clearly met:", ""]
+        for r in held:
+            lines.append(f"- {r.figure} ({r.met}): {KNOWN_LIMITS.get(r.figure, 'not analysed yet')}.")
     return "\n".join(lines) + "\n"
 
 
@@ -527,10 +663,12 @@ def write_readme(text):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("binary", help="the corvamel binary (a Release build)")
+    parser.add_argument("--tools", required=True, help="the folder of corvamel_run_in")
     parser.add_argument("--fixtures", default=str(ROOT / "bench" / "fixtures"))
     parser.add_argument("--bench-json", help="Google Benchmark results (--benchmark_out)")
-    parser.add_argument("--rounds", type=int, default=int(os.environ.get("ROUNDS", 6)))
+    parser.add_argument("--rounds", type=int, default=int(os.environ.get("ROUNDS", 8)))
     parser.add_argument("--runs", type=int, default=int(os.environ.get("RUNS", 10)))
+    parser.add_argument("--repetitions", type=int, default=int(os.environ.get("BENCH_REPETITIONS", 7)))
     parser.add_argument("--no-readme", action="store_true")
     args = parser.parse_args()
 
@@ -539,7 +677,7 @@ def main():
         rows = bench.rows()
     finally:
         bench.cleanup()
-    text = table(rows, args.rounds, args.runs)
+    text = table(rows, args.rounds, args.runs, args.repetitions)
     print()
     print(text)
     if not args.no_readme:

@@ -2,14 +2,23 @@
 // pass over every line of the largest master file (32,767 lines), and a
 // pass over every line of the 100 MB file (too many lines for
 // count_records, whose 16-bit count stops with "Overflow" at 32,768).
-// bench/compare.sh sets these against `wc -l` on the same file.
+//
+// Each is timed beside the C library's own line count of the same file in
+// the same process (read it in blocks and count line feeds with memchr, as
+// `wc -l` does), in the same iterations and in turn, so that its ratio and
+// both times come from one measurement.
 //
 // The 100 MB pass also reports how much the peak resident memory grew while
 // it read (peak_growth_kib): reading holds one line and the channel buffer,
 // so it stays small whatever the file's size.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -39,22 +48,69 @@ bool reset_peak() {
     return static_cast<bool>(clear);
 }
 
+// The anchor: the line feeds of the file, counted by memchr in blocks read
+// from it.
+std::int64_t memchr_lines(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    static char block[64 * 1024];
+    std::int64_t lines = 0;
+    for (;;) {
+        const ssize_t got = ::read(fd, block, sizeof block);
+        if (got <= 0) break;
+        const char* at = block;
+        const char* const end = block + got;
+        while ((at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at))))) {
+            ++lines;
+            if (++at == end) break;
+        }
+    }
+    ::close(fd);
+    return lines;
+}
+
+// Times `ours` and the anchor in each iteration, in turn (which runs first
+// alternates), and reports the time of each per iteration, in seconds,
+// as the counters ours_s and anchor_s, with the lines each counted.
+template <typename Ours>
+void paired_with_memchr(benchmark::State& state, const std::filesystem::path& source, Ours ours) {
+    using Clock = std::chrono::steady_clock;
+    double ours_s = 0;
+    double anchor_s = 0;
+    std::int64_t ours_lines = 0;
+    std::int64_t anchor_lines = 0;
+    bool ours_first = true;
+    for (auto _ : state) {
+        for (int turn = 0; turn < 2; ++turn) {
+            const auto start = Clock::now();
+            if ((turn == 0) == ours_first) {
+                ours_lines = ours();
+                ours_s += std::chrono::duration<double>(Clock::now() - start).count();
+            } else {
+                anchor_lines = memchr_lines(source);
+                anchor_s += std::chrono::duration<double>(Clock::now() - start).count();
+            }
+        }
+        benchmark::DoNotOptimize(ours_lines);
+        ours_first = !ours_first;
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["ours_s"] = ours_s / n;
+    state.counters["anchor_s"] = anchor_s / n;
+    state.counters["lines"] = static_cast<double>(ours_lines);
+    state.counters["anchor_lines"] = static_cast<double>(anchor_lines);
+    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(source));
+}
+
 void BM_count_records(benchmark::State& state, const char* name) {
     auto source = fixture(name);
     if (source.empty()) return state.SkipWithError(missing_fixture(name).c_str());
     Files files(source.parent_path());
-    std::int16_t count = 0;
     try {
-        for (auto _ : state) {
-            count = files.count_records(source.filename().string());
-            benchmark::DoNotOptimize(count);
-        }
+        paired_with_memchr(state, source, [&] { return std::int64_t{files.count_records(source.filename().string())}; });
     } catch (const std::exception& error) {
         return state.SkipWithError(error.what());
     }
-    state.counters["records"] = count;
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(std::filesystem::file_size(source)));
 }
 BENCHMARK_CAPTURE(BM_count_records, master, "random.arc")->Unit(benchmark::kMicrosecond);
 
@@ -67,35 +123,36 @@ void BM_read_record_line_pass(benchmark::State& state, const char* name, Form fo
     auto source = fixture(name);
     if (source.empty()) return state.SkipWithError(missing_fixture(name).c_str());
     Files files(source.parent_path());
+    // The anchor's block is touched once before the peak is reset: the
+    // growth is the pass's own.
+    memchr_lines(source);
     const bool peak_known = reset_peak();
     const long resident_before = status_kib("VmRSS");
-    std::int64_t lines = 0;
-    try {
-        for (auto _ : state) {
-            lines = 0;
-            const OpenChannel file = files.open_for_reading(1, source.filename().string());
-            if (form == Form::view) {
-                std::string_view line;
-                while (files.next_record_line(1, line)) {
-                    benchmark::DoNotOptimize(line.data());
-                    benchmark::DoNotOptimize(line.size());
-                    ++lines;
-                }
-            } else {
-                while (!files.end_of_file(1)) {
-                    benchmark::DoNotOptimize(files.read_record_line(1));
-                    ++lines;
-                }
+    const auto pass = [&] {
+        std::int64_t lines = 0;
+        const OpenChannel file = files.open_for_reading(1, source.filename().string());
+        if (form == Form::view) {
+            std::string_view line;
+            while (files.next_record_line(1, line)) {
+                benchmark::DoNotOptimize(line.data());
+                benchmark::DoNotOptimize(line.size());
+                ++lines;
             }
-            files.close_all_files();
+        } else {
+            while (!files.end_of_file(1)) {
+                benchmark::DoNotOptimize(files.read_record_line(1));
+                ++lines;
+            }
         }
+        files.close_all_files();
+        return lines;
+    };
+    try {
+        paired_with_memchr(state, source, pass);
     } catch (const std::exception& error) {
         return state.SkipWithError(error.what());
     }
-    state.counters["lines"] = static_cast<double>(lines);
     if (peak_known) state.counters["peak_growth_kib"] = static_cast<double>(status_kib("VmHWM") - resident_before);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                            static_cast<std::int64_t>(std::filesystem::file_size(source)));
 }
 BENCHMARK_CAPTURE(BM_read_record_line_pass, master, "random.arc", Form::view)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_read_record_line_pass, big, "big.arc", Form::view)->Unit(benchmark::kMillisecond);

@@ -6,7 +6,7 @@
 // BM_std_sort_* sorts the same 128-bit slot keys with the same comparison;
 // BM_std_sort_text_* sorts 16-character slots compared as text, the plain
 // form of the table. BM_sort_ratio_* times the gap sort and std::sort of the
-// keys in the same iteration and reports the ratio.
+// keys in the same iterations, which is what bench/compare.sh reports.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -128,26 +128,47 @@ void std_sort_text(benchmark::State& state, bool batches) {
     }
 }
 
+// Both sorts of the same keys in each iteration, in turn (which runs first
+// alternates), each timed on its own; the counters are the time of each per
+// iteration, in seconds, its passes and exchanges, and whether the two
+// orders agree.
 void sort_ratio(benchmark::State& state, bool batches) {
+    using Clock = std::chrono::steady_clock;
     const SortTable original = table_of(records_of(batches));
     SortTable first = original;
     const std::vector<Key> original_keys = keys_of(first);
     double gap_seconds = 0;
     double std_seconds = 0;
+    GapSortCounts counts;
+    bool same_order = true;
+    bool gap_first = true;
     for (auto _ : state) {
         SortTable table = original;
         std::vector<Key> keys = original_keys;
-        const auto start = std::chrono::steady_clock::now();
-        gap_sort(table);
-        const auto middle = std::chrono::steady_clock::now();
-        std::sort(keys.begin(), keys.end());
-        const auto end = std::chrono::steady_clock::now();
+        for (int turn = 0; turn < 2; ++turn) {
+            const auto start = Clock::now();
+            if ((turn == 0) == gap_first) {
+                counts = gap_sort(table);
+                gap_seconds += std::chrono::duration<double>(Clock::now() - start).count();
+            } else {
+                std::sort(keys.begin(), keys.end());
+                std_seconds += std::chrono::duration<double>(Clock::now() - start).count();
+            }
+        }
         benchmark::DoNotOptimize(table.high());
         benchmark::DoNotOptimize(keys.data());
-        gap_seconds += std::chrono::duration<double>(middle - start).count();
-        std_seconds += std::chrono::duration<double>(end - middle).count();
+        gap_first = !gap_first;
+        state.PauseTiming();
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            same_order &= keys[i].high == table.high()[i] && keys[i].low == table.low()[i];
+        state.ResumeTiming();
     }
-    state.counters["gap_over_std_sort"] = gap_seconds / std_seconds;
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["ours_s"] = gap_seconds / n;
+    state.counters["anchor_s"] = std_seconds / n;
+    state.counters["passes"] = static_cast<double>(counts.passes);
+    state.counters["exchanges"] = static_cast<double>(counts.exchanges);
+    state.counters["same_order"] = same_order ? 1 : 0;
 }
 
 void BM_sort_phase_random(benchmark::State& state) { gap_sort_phase(state, false); }

@@ -99,6 +99,16 @@ void Console::move_to(int row, int column) {
 void Console::write_text(std::string_view text) {
     const int left = screen_columns + 1 - screen_.cursor_column;
     if (screen_.cursor_column != 1 && static_cast<int>(text.size()) > left) line_end();
+    if (text.empty()) return;
+    // A text that fits in the rest of the row makes no line end: its cells
+    // at once, as put_character would write them one by one.
+    if (screen_.cursor_column + static_cast<long>(text.size()) - 1 <= screen_columns) {
+        Cell* cell = &screen_.at(screen_.cursor_row, screen_.cursor_column);
+        const Colours colours = colours_;  // not read again after every store
+        for (const char c : text) *cell++ = Cell{static_cast<std::uint8_t>(c), colours};
+        screen_.cursor_column += static_cast<int>(text.size());
+        return;
+    }
     for (char c : text) put_character(static_cast<std::uint8_t>(c));
 }
 
@@ -114,7 +124,12 @@ void Console::tab_to(int column) {
     if (column > screen_columns) column %= screen_columns;
     if (column < 1) column = 1;
     if (screen_.cursor_column > column) line_end();
-    while (screen_.cursor_column < column) put_character(' ');
+    // Blanks up to a column of this row: no line end comes between.
+    if (screen_.cursor_column < column) {
+        std::fill_n(&screen_.at(screen_.cursor_row, screen_.cursor_column), column - screen_.cursor_column,
+                    Cell{' ', colours_});
+        screen_.cursor_column = column;
+    }
 }
 
 void Console::write_spaces(int count) {

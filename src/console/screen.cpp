@@ -1,5 +1,7 @@
 #include "console/screen.hpp"
 
+#include <algorithm>
+
 namespace corvamel {
 
 std::string Screen::row_codes(int row) const {
@@ -9,18 +11,19 @@ std::string Screen::row_codes(int row) const {
     return codes;
 }
 
-void Screen::blank_row(int row, Colours colours) {
-    for (int column = 1; column <= screen_columns; ++column) at(row, column) = Cell{' ', colours};
-}
+void Screen::blank_row(int row, Colours colours) { std::fill_n(&at(row, 1), screen_columns, Cell{' ', colours}); }
 
+// One row blanked, then copied over the others: copying whole rows is one
+// block move, where blanking cell by cell stores three bytes at a time.
 void Screen::blank_text_area(Colours colours) {
-    for (int row = 1; row <= text_rows; ++row) blank_row(row, colours);
+    blank_row(1, colours);
+    for (int row = 2; row <= text_rows; ++row) std::copy_n(&at(1, 1), screen_columns, &at(row, 1));
     ++clear_count;
 }
 
 void Screen::scroll_text_area(Colours colours) {
-    for (int row = 1; row < text_rows; ++row)
-        for (int column = 1; column <= screen_columns; ++column) at(row, column) = at(row + 1, column);
+    // Rows 2-24 lie one after the other: one move takes them up a row.
+    std::copy_n(&at(2, 1), (text_rows - 1) * screen_columns, &at(1, 1));
     blank_row(text_rows, colours);
     ++scroll_count;
 }

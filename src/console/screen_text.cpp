@@ -1,10 +1,13 @@
 #include "console/screen_text.hpp"
 
+#include <cstdint>
+
 #include "console/cp437.hpp"
+#include "console/row_codes.hpp"
 
 namespace corvamel {
 
-std::string screen_row_text(const Screen& screen, int row) {
+std::string screen_row_text_plain(const Screen& screen, int row) {
     int last = screen_columns;
     while (last > 0 && (screen.at(row, last).ch == ' ' || screen.at(row, last).ch == 0)) --last;
     std::string text;
@@ -12,10 +15,28 @@ std::string screen_row_text(const Screen& screen, int row) {
     return text;
 }
 
+void append_row_text(const Screen& screen, int row, std::string& out) {
+    char codes[screen_columns];
+    const RowCodes row_of = row_codes(&screen.at(row, 1), codes);
+    if (row_of.printable) {
+        out.append(codes, static_cast<std::size_t>(row_of.length));
+        return;
+    }
+    for (int column = 0; column < row_of.length; ++column) out += cp437_utf8(static_cast<std::uint8_t>(codes[column]));
+}
+
+std::string screen_row_text(const Screen& screen, int row) {
+    std::string text;
+    append_row_text(screen, row, text);
+    return text;
+}
+
 std::string screen_text(const Screen& screen) {
     std::string text;
+    // Room for every row in three-byte glyphs: one allocation.
+    text.reserve(screen_rows * (screen_columns * 3 + 1));
     for (int row = 1; row <= screen_rows; ++row) {
-        text += screen_row_text(screen, row);
+        append_row_text(screen, row, text);
         text += '\n';
     }
     return text;

@@ -12,4 +12,12 @@ namespace corvamel {
 std::string screen_row_text(const Screen& screen, int row);
 std::string screen_text(const Screen& screen);
 
+// Appends screen_row_text(screen, row) to `out`. A row of printable ASCII
+// (codes 32-126, whose glyphs are themselves) is copied as it is, without
+// a look-up of each glyph: most rows of this program's screens are.
+void append_row_text(const Screen& screen, int row, std::string& out);
+
+// The plain form, one glyph after the other, which the fast one must match.
+std::string screen_row_text_plain(const Screen& screen, int row);
+
 }  // namespace corvamel

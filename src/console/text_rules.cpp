@@ -27,9 +27,13 @@ constexpr auto upper_table = make_upper_table();
 
 std::uint8_t upper_code(std::uint8_t code) { return upper_table[code]; }
 
+void upper_in_place(char* text, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) text[i] = static_cast<char>(upper_table[static_cast<std::uint8_t>(text[i])]);
+}
+
 std::string upper(std::string_view text) {
     std::string result(text);
-    for (char& c : result) c = static_cast<char>(upper_table[static_cast<std::uint8_t>(c)]);
+    upper_in_place(result.data(), result.size());
     return result;
 }
 

@@ -18,6 +18,8 @@ inline constexpr std::size_t slot_width = 16;
 // the length is kept.
 std::string upper(std::string_view text);
 std::uint8_t upper_code(std::uint8_t code);
+// upper() of `length` characters where they stand.
+void upper_in_place(char* text, std::size_t length);
 // Blanks (code 32) removed at both ends; tabs and code 0 stay.
 std::string trim(std::string_view text);
 // Unsigned codes left to right; a prefix is smaller. Returns <0, 0, >0.
@@ -28,6 +30,8 @@ int compare_text(std::string_view a, std::string_view b);
 
 // trim(text), as a view into text.
 inline std::string_view trimmed(std::string_view text) {
+    // The common case, and the one a scan meets on every record: nothing to trim.
+    if (!text.empty() && text.front() != ' ' && text.back() != ' ') return text;
     const auto first = text.find_first_not_of(' ');
     if (first == std::string_view::npos) return {};
     return text.substr(first, text.find_last_not_of(' ') - first + 1);

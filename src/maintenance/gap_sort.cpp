@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <limits>
+#include <optional>
 
 #include "maintenance/gap_sort_kernels.hpp"
 
@@ -12,30 +13,31 @@ GapSortCounts gap_sort(SortTable& table, const std::function<void(int gap)>& pro
     assert(table.size() <= static_cast<std::size_t>(std::numeric_limits<int>::max()));
     const k::Slots slots = k::slots_of(table);
     const k::Kernel pass_kernel = k::kernel_for(table);
+    const bool bundles = !table.has_tails() && k::bundle_kernel_available();
     const int n = slots.size;
+    std::optional<k::BundleScratch> scratch;
+    if (bundles) scratch.emplace(n);
 
     GapSortCounts counts;
+    k::PassExchanges passes;
     int counter = 0;  // the exchange counter: what is left after the last progress line
     for (int gap = n / 2; gap >= 1; gap /= 2) {
-        // After a pass, every slot a gap above its last exchange is at least
-        // as great as each slot below it in its chain (p, p+gap, p+2gap ...),
-        // so the next pass cannot exchange from there on and stops short of
-        // it: the same exchanges, fewer comparisons.
-        int count = n - gap;
-        for (;;) {
-            const k::Pass pass = pass_kernel(slots, count, gap);
+        if (bundles && k::bundles_pay(n, gap))
+            k::phase_bundles(slots, gap, passes, *scratch);
+        else
+            k::phase_of_passes(pass_kernel, slots, gap, passes);
+        // The passes in their order, as the plain sort counts them.
+        for (const std::int32_t exchanges : passes) {
             ++counts.passes;
-            counts.exchanges += pass.exchanges;
+            counts.exchanges += exchanges;
             // The counter passes 1000 once for every 1001 exchanges.
-            counter += pass.exchanges;
+            counter += exchanges;
             const int lines = counter / 1001;
             counter %= 1001;
             if (lines > 0) {
                 counts.progress_lines += lines;
                 if (progress) progress(gap);
             }
-            if (pass.exchanges == 0) break;
-            count = pass.last;
         }
     }
     return counts;

@@ -22,9 +22,10 @@ struct GapSortCounts {
     std::int64_t progress_lines = 0;  // times the counter passed 1000
 };
 
-// `progress` is called after a pass in which the counter passed 1000 at least
-// once, with the pass's gap; several crossings in one pass give one call,
-// since they would all write the same line. Exchanges, passes and the final
+// `progress` is called once for each pass in which the counter passed 1000
+// at least once, in the order of the passes, with the pass's gap (the calls
+// of a gap come when its passes are done); several crossings in one pass
+// give one call, since they would all write the same line. Exchanges, passes and the final
 // order are those of the plain algorithm, whichever kernel makes the passes
 // (gap_sort_kernels.hpp).
 GapSortCounts gap_sort(SortTable& table, const std::function<void(int gap)>& progress = {});

@@ -107,6 +107,28 @@ Pass pass_keys(const Slots& slots, int count, int gap) {
     return pass;
 }
 
+// After a pass, every slot a gap above its last exchange is at least as
+// great as each slot below it in its chain (p, p+gap, p+2gap ...), so the
+// next pass cannot exchange from there on and stops short of it: the same
+// exchanges, fewer comparisons.
+void phase_of_passes(Kernel kernel, const Slots& slots, int gap, PassExchanges& passes) {
+    assert(phase_fits(slots, gap));
+    passes.clear();
+    int count = slots.size - gap;
+    for (;;) {
+        const Pass pass = kernel(slots, count, gap);
+        passes.push_back(pass.exchanges);
+        if (pass.exchanges == 0) return;
+        count = pass.last;
+    }
+}
+
+// A bundle has at most 8 lanes and size / gap + 1 rows. Not set to zero: a
+// bundle writes its rows before it reads them.
+BundleScratch::BundleScratch(int size)
+    : half_(8 * (static_cast<std::size_t>(size) / bundle_scratch_from_gap + 1)),
+      words_(std::make_unique_for_overwrite<std::int64_t[]>(2 * half_)) {}
+
 // A table with tails needs the tail comparison, which only the reference
 // makes; keys alone go to the fastest kernel this processor runs.
 Kernel kernel_for(const SortTable& table) {

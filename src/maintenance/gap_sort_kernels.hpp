@@ -5,16 +5,34 @@
 // pass_reference is that loop as it reads, and the definition of a pass.
 // The fast kernels below it give the same exchanges, the same count and the
 // same last exchange on every table they accept; they differ only in speed.
-// kernel_for is the one place that picks between them, and the tests hold
-// every kernel to the reference on tables of every gap.
+// kernel_for is the one place that picks between them (and bundles_pay,
+// below, the one that says where a phase is made in bundles instead), and
+// the tests hold every kernel to the reference on tables of every gap.
 //
 // What every kernel relies on (asserted): a gap of at least 1, a count of at
 // least 0, and the slots a pass touches, 0 to count - 1 + gap, inside the
 // table. No kernel needs aligned slots: every vector load and store is an
 // unaligned one.
+//
+// A phase is every pass at one gap: the first over all size - gap
+// compare-exchanges, each later one ending where the pass before made its
+// last exchange, until a pass exchanges nothing. phase_of_passes makes it
+// pass after pass with a kernel above. A compare-exchange at p touches only
+// slots p and p + gap, so the slots fall into chains (c, c + gap, c + 2 gap
+// ...) that no compare-exchange joins, and a pass over the table is one
+// pass over each chain: pass k of the phase makes, on every chain, the
+// exchanges of that chain's own pass k. phase_bundles therefore sorts a few
+// neighbouring chains at a time, pass after pass until they are in order,
+// while they are in the cache, and adds what its pass k exchanged to the
+// count of pass k. Each compare-exchange that exchanges is the one the
+// plain phase makes, on the same two slots holding the same keys; the
+// counts of every pass, the number of passes and the final order are the
+// plain phase's (the tests hold the two to each other).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,5 +79,47 @@ Pass pass_keys_vector(const Slots& slots, int count, int gap);
 
 // The switch: the kernel the gap sort runs on this table.
 Kernel kernel_for(const SortTable& table);
+
+// The exchanges of each pass of a phase, in order; one entry per pass, the
+// last one 0.
+using PassExchanges = std::vector<std::int32_t>;
+
+// A phase made with `kernel`, one pass over the table after the other. Any
+// gap with 2 x gap <= size (the gaps of the sort).
+void phase_of_passes(Kernel kernel, const Slots& slots, int gap, PassExchanges& passes);
+
+// A phase made chain by chain, in bundles of neighbouring chains (see
+// above), with AVX-512 (gap_sort_bundles.cpp). Keys only (a table without
+// tails); only where bundle_kernel_available() is true, and for gaps from
+// bundle_min_gap on, with 2 x gap <= size.
+bool bundle_kernel_available();
+inline constexpr int bundle_min_gap = 2;
+
+// Where a bundle's rows are sorted at the gaps from bundle_scratch_from_gap
+// on: room for one bundle of such a gap of a table of `size` slots, kept
+// from phase to phase, so that its memory is found and touched once a sort
+// and not once a phase.
+inline constexpr int bundle_scratch_from_gap = 64;
+class BundleScratch {
+public:
+    explicit BundleScratch(int size);
+    std::int64_t* high() { return words_.get(); }
+    std::int64_t* low() { return words_.get() + half_; }
+    std::size_t slots() const { return half_; }  // of each of the two
+
+private:
+    std::size_t half_;
+    std::unique_ptr<std::int64_t[]> words_;
+};
+
+void phase_bundles(const Slots& slots, int gap, PassExchanges& passes, BundleScratch& scratch);
+
+// Where bundles are worth their set-up: chains of 16 slots or more (at the
+// widest gaps, with two or three slots to a chain, a pass over the table
+// is quicker, and so is the pass at gap 1, which has one chain).
+inline bool bundles_pay(int size, int gap) { return gap >= bundle_min_gap && size / gap >= 16; }
+
+// What a phase relies on (asserted).
+inline bool phase_fits(const Slots& slots, int gap) { return gap >= 1 && 2 * static_cast<long>(gap) <= slots.size; }
 
 }  // namespace corvamel::gap_sort_kernels

@@ -11,6 +11,8 @@
 
 #include <cassert>
 
+#include "core/processor_features.hpp"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -220,7 +222,7 @@ CORVAMEL_AVX2 Pass pass_one(const Slots& slots, int count) {
 }  // namespace
 
 bool vector_kernel_available() {
-    static const bool available = __builtin_cpu_supports("avx2");
+    static const bool available = processor_has_avx2();
     return available;
 }
 

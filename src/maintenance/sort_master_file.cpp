@@ -1,6 +1,5 @@
 #include "maintenance/sort_master_file.hpp"
 
-#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -28,15 +27,20 @@ SortTable load_sort_table(Files& files, std::int16_t lines) {
         // The file was counted a moment ago; one that grew past the count
         // meanwhile still may not pass the 16-bit counter.
         if (table.size() == 32767) throw FatalError("Overflow");
-        table.add(upper(trimmed(line)));
+        table.add_upper(trimmed(line));
     }
     return table;
 }
 
 // The sort is timed in whole hundredths of a second, the resolution of the
 // clock of the day, but on the monotonic clock, so that midnight or a clock
-// that is set cannot come in between.
-long long hundredths(double seconds) { return std::llround(seconds * 100.0); }
+// that is set cannot come in between. (Rounded without llround, the one
+// function of the mathematics library the program would need: loading that
+// library is a cost of every start.)
+long long hundredths(double seconds) {
+    const double scaled = seconds * 100.0;
+    return static_cast<long long>(scaled < 0 ? scaled - 0.5 : scaled + 0.5);  // halves away from 0, as llround
+}
 
 }  // namespace
 
@@ -73,7 +77,11 @@ void sort_master_file(Console& console, Files& files) {
     // time is shown, so that a full disk stops the run here; it replaces the
     // master file only once it is complete, in one rename.
     OpenChannel work = files.open_work_file(1, data_file::sort_work);
-    for (std::size_t slot = 0; slot < table.size(); ++slot) files.append_line(1, table.record(slot));
+    std::string record;
+    for (std::size_t slot = 0; slot < table.size(); ++slot) {
+        table.record_into(slot, record);
+        files.append_line(1, record);
+    }
     work.close();
 
     console.move_to(23, 2);

@@ -25,10 +25,14 @@ public:
     // Adds a record as it is to be compared and written (upper-cased and
     // trimmed by the caller).
     void add(std::string_view record);
+    // add(upper(record)), without the text in between.
+    void add_upper(std::string_view record);
 
     std::size_t size() const { return high_.size(); }
     // The record now in slot `index` (0-based).
     std::string record(std::size_t index) const;
+    // The same into `out`, which keeps its memory from record to record.
+    void record_into(std::size_t index, std::string& out) const;
     bool has_tails() const { return tails_.size() > 1; }
 
     // The order of slots a and b in the sort: <0, 0 or >0. The slower form
@@ -42,6 +46,8 @@ public:
     const std::vector<std::string>& tails() const { return tails_; }
 
 private:
+    void add_slot(std::string_view record, bool upper_case);
+
     std::vector<std::int64_t> high_;
     std::vector<std::int64_t> low_;
     std::vector<std::uint32_t> tail_ids_;  // 0: no tail

@@ -68,6 +68,44 @@ TEST_F(ConsoleTest, TabToAndWriteSpaces) {
     EXPECT_EQ(cursor(), std::make_pair(7, 10));
 }
 
+// Whole texts against the same texts put a character at a time (after the
+// rule of a text that does not fit), as a child's output is: from every
+// column, with lengths that fit, fill the row
+// to column 80 or wrap, on rows that scroll, and behind a cursor left in
+// column 81.
+TEST_F(ConsoleTest, TextsAndBlanksMatchCharacterByCharacter) {
+    ScriptedBackend other_backend;
+    Console other{other_backend};
+    for (int row : {1, 23, 24}) {
+        for (int column = 1; column <= screen_columns; ++column) {
+            for (int length : {0, 1, 2, 5, 16, 79, 80, 81, 100}) {
+                std::string text;
+                for (int i = 0; i < length; ++i) text += static_cast<char>('a' + i % 26);
+                for (Console* c : {&console, &other}) {
+                    c->clear_screen();
+                    c->move_to(row, column);
+                    if (column == 80) c->write_text("z");  // the cursor behind the row
+                }
+                console.write_text(text);
+                const int left = screen_columns + 1 - other.screen().cursor_column;
+                if (other.screen().cursor_column != 1 && length > left) other.line_end();
+                for (char ch : text) other.write_child_character(static_cast<std::uint8_t>(ch));
+                SCOPED_TRACE("row " + std::to_string(row) + " column " + std::to_string(column) + " length " +
+                             std::to_string(length));
+                ASSERT_TRUE(console.screen() == other.screen());
+                ASSERT_EQ(cursor(), std::make_pair(other.screen().cursor_row, other.screen().cursor_column));
+                for (int to : {1, 12, 60, 80}) {
+                    console.tab_to(to);
+                    if (other.screen().cursor_column > to) other.line_end();
+                    while (other.screen().cursor_column < to) other.write_child_character(' ');
+                    ASSERT_TRUE(console.screen() == other.screen()) << "tab_to " << to;
+                    ASSERT_EQ(cursor(), std::make_pair(other.screen().cursor_row, other.screen().cursor_column));
+                }
+            }
+        }
+    }
+}
+
 TEST_F(ConsoleTest, MoveToOutsideTheScreenIsAnIllegalFunctionCall) {
     for (auto [r, c] : {std::pair{0, 1}, {1, 0}, {1, 81}, {26, 1}}) {
         try {

@@ -61,8 +61,15 @@ TEST(Trim, Table) {
         {codes({' ', 0, 'A', 0, ' '}), codes({0, 'A', 0})},
         {std::string(16, '\0'), std::string(16, '\0')},
         {"PASSWORD        ", "PASSWORD"},
+        {"x", "x"},
+        {" x", "x"},
+        {"x ", "x"},
+        {" ", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(trim(c.text), c.trimmed) << '[' << c.text << ']';
+    for (const auto& c : cases) {
+        EXPECT_EQ(trim(c.text), c.trimmed) << '[' << c.text << ']';
+        EXPECT_EQ(trimmed(c.text), c.trimmed) << '[' << c.text << ']';  // the view, with its shortcut
+    }
 }
 
 TEST(CompareText, Table) {

@@ -12,6 +12,7 @@
 #include "maintenance/gap_sort.hpp"
 #include "maintenance/gap_sort_kernels.hpp"
 #include "maintenance/sort_table.hpp"
+#include "console/text_rules.hpp"
 
 namespace corvamel {
 namespace {
@@ -214,6 +215,44 @@ TEST(GapSort, FastKernelsMakeTheReferencePasses) {
     }
 }
 
+// A phase made in bundles of chains against the same phase made pass after
+// pass by the reference: the exchanges of every pass and the final order.
+// Gaps from the narrowest a bundle takes to half the table, with tables
+// that leave every number of lanes a row of their own at the end, keys
+// either side of the sign bit, and tables already in order (one pass that
+// exchanges nothing) or in reverse (the most passes).
+TEST(GapSort, BundlesMakeTheReferencePhase) {
+    namespace k = gap_sort_kernels;
+    if (!k::bundle_kernel_available()) GTEST_SKIP() << "no bundle kernel on this processor";
+    std::mt19937 random(4711);
+    const std::string_view alphabets[] = {"\x01\x7f\x80\xff", "AB", "ABCDEFGHIJKLMNOPQRSTUVWXYZ"};
+    // One scratch table for every phase, as the sort keeps it: what one
+    // bundle leaves in it is no concern of the next.
+    k::BundleScratch scratch(40 * 256);
+    for (int gap : {1, 2, 3, 4, 5, 6, 7, 8, 9, 15, 16, 17, 23, 31, 32, 33, 63, 100, 127, 255, 256}) {
+        if (gap < k::bundle_min_gap) continue;
+        for (int extra : {0, 1, 2, 3, 5, 7, 8, 9, 15, 16, 17, 31, gap - 1, gap, gap + 1, 3 * gap + 5, 9 * gap + 3,
+                          30 * gap + 11}) {
+            const int size = 2 * gap + extra;
+            for (int order = 0; order < 5; ++order) {
+                std::vector<std::string> records =
+                    random_records(random, size, 16, alphabets[order % std::size(alphabets)]);
+                if (order == 3) std::sort(records.begin(), records.end());
+                if (order == 4) std::sort(records.rbegin(), records.rend());
+                SortTable bundled = table_of(records);
+                SortTable reference = table_of(records);
+                k::PassExchanges want, got;
+                k::phase_of_passes(k::pass_reference, k::slots_of(reference), gap, want);
+                k::phase_bundles(k::slots_of(bundled), gap, got, scratch);
+                SCOPED_TRACE("gap " + std::to_string(gap) + " size " + std::to_string(size) + " order " +
+                             std::to_string(order));
+                ASSERT_EQ(got, want);
+                ASSERT_EQ(records_of(bundled), records_of(reference));
+            }
+        }
+    }
+}
+
 // The switch: a table with tails goes to the reference, the only kernel
 // that compares tails; keys alone to the fastest kernel of the processor.
 TEST(GapSort, KernelForATable) {
@@ -268,6 +307,47 @@ TEST(SortTable, KeepsRecordsWholeAndComparesThemPadded) {
         "ABCD",
     };
     EXPECT_EQ(records_of(table), sorted);
+}
+
+// The forms that build no texts against the ones that do: every character
+// code, in the slot and in the tail, at every length around the slot's.
+TEST(SortTable, UpperCasingAndReadingBackInPlace) {
+    std::vector<std::string> records;
+    for (int code = 0; code < 256; ++code) {
+        for (std::size_t length : {1, 2, 3, 4, 5, 7, 8, 9, 11, 12, 15, 16, 17, 24}) {
+            std::string record(length, 'q');
+            record[(code * 7 + length) % length] = static_cast<char>(code);
+            records.push_back(trim(record));
+        }
+    }
+    records.push_back("");
+    SortTable direct;
+    SortTable plain;
+    for (const std::string& record : records) {
+        direct.add_upper(record);
+        plain.add(upper(record));
+    }
+    ASSERT_EQ(direct.size(), plain.size());
+    // A key word worked out byte by byte: eight characters of the slot,
+    // blank-padded, the first in the top byte, the top bit flipped.
+    const auto key_word = [](const std::string& record, std::size_t from) {
+        std::uint64_t word = 0;
+        for (std::size_t i = from; i < from + 8; ++i)
+            word = word << 8 | static_cast<unsigned char>(i < record.size() ? record[i] : ' ');
+        return static_cast<std::int64_t>(word ^ (std::uint64_t{1} << 63));
+    };
+    std::string out = "left over from before";
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::string upper_cased = upper(records[i]);
+        EXPECT_EQ(direct.high()[i], key_word(upper_cased, 0));
+        EXPECT_EQ(direct.low()[i], key_word(upper_cased, 8));
+        EXPECT_EQ(plain.high()[i], key_word(upper_cased, 0));
+        EXPECT_EQ(plain.low()[i], key_word(upper_cased, 8));
+        direct.record_into(i, out);
+        EXPECT_EQ(out, plain.record(i));
+        EXPECT_EQ(out, upper(records[i]));
+    }
 }
 
 }  // namespace

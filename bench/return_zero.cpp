@@ -1,2 +1,0 @@
-// The baseline of the start-up figure: a C++ program that does nothing.
-int main() { return 0; }

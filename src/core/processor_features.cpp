@@ -1,0 +1,28 @@
+#include "core/processor_features.hpp"
+
+#if defined(__x86_64__) && __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#endif
+
+namespace corvamel {
+
+#if defined(__x86_64__) && __has_include(<sys/platform/x86.h>)
+bool processor_has_ssse3() { return CPU_FEATURE_ACTIVE(SSSE3); }
+bool processor_has_avx2() { return CPU_FEATURE_ACTIVE(AVX2); }
+bool processor_has_avx512() {
+    return CPU_FEATURE_ACTIVE(AVX512F) && CPU_FEATURE_ACTIVE(AVX512DQ) && CPU_FEATURE_ACTIVE(AVX512VL);
+}
+#elif defined(__x86_64__)
+// An older C library: the compiler's check, constructor and all.
+bool processor_has_ssse3() { return __builtin_cpu_supports("ssse3"); }
+bool processor_has_avx2() { return __builtin_cpu_supports("avx2"); }
+bool processor_has_avx512() {
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
+}
+#else
+bool processor_has_ssse3() { return false; }
+bool processor_has_avx2() { return false; }
+bool processor_has_avx512() { return false; }
+#endif
+
+}  // namespace corvamel
