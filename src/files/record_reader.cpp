@@ -26,10 +26,13 @@ constexpr char end_of_file_mark = 26;
 // ---- the buffer and its marks -----------------------------------------------
 
 // The buffer has a block's worth of room behind it, so that the marks of
-// its last block can be taken whatever the amount of data in it.
+// its last block can be taken whatever the amount of data in it. It is not
+// cleared when made (a page fault and a clear of 64 KiB at every open):
+// refill() clears the block behind the data, the only bytes read that a
+// read did not write.
 RecordReader::RecordReader(UniqueFd fd, std::filesystem::path path)
     : fd_(std::move(fd)),
-      buffer_(new char[buffer_size + line_byte_block]()),
+      buffer_(new char[buffer_size + line_byte_block]),
       line_marks_(new std::uint64_t[mark_words]()),
       line_index_(new std::uint16_t[index_capacity]()),
       path_(std::move(path)) {}
@@ -43,6 +46,7 @@ bool RecordReader::refill() {
     if (got < 0) throw FatalError(file_error_message(errno), file_cause(path_, errno));
     pos_ = 0;
     end_ = static_cast<std::size_t>(got);
+    std::memset(buffer_.get() + end_, 0, line_byte_block);
     walk_pos_ = none;
     index_pos_ = none;
     if (got == 0) {
