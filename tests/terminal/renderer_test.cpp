@@ -154,6 +154,24 @@ const Change changes[] = {
          s.cursor_column = 40;
      },
      0},
+    // Short moves left, by backspaces: one column (an answer's last
+    // character erased) and three (Home in a short answer).
+    {"cursor one column left of the last cell drawn",
+     [](Screen& s) {
+         write_at(s, 16, 39, "12");
+         s.cursor_visible = true;
+         s.cursor_row = 16;
+         s.cursor_column = 40;
+     },
+     0},
+    {"cursor three columns left of the last cell drawn",
+     [](Screen& s) {
+         write_at(s, 16, 39, "123");
+         s.cursor_visible = true;
+         s.cursor_row = 16;
+         s.cursor_column = 39;
+     },
+     0},
     {"cursor behind column 80",
      [](Screen& s) {
          s.cursor_visible = true;
