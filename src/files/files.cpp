@@ -20,6 +20,7 @@
 #include "files/file_errors.hpp"
 #include "files/file_names.hpp"
 #include "files/line_end.hpp"
+#include "files/write_targets.hpp"
 
 namespace corvamel {
 
@@ -61,13 +62,6 @@ void check_regular(const struct stat& st, const std::filesystem::path& path) {
 }
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
-UniqueFd create_file(const std::filesystem::path& path, int flags) {
-    UniqueFd fd(::open(path.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (!fd) fail_with(errno, path);
-    ::fchmod(fd.get(), 0600);  // whatever the umask says
-    return fd;
-}
 
 UniqueFd open_existing(const std::filesystem::path& path, int flags) {
     UniqueFd fd(::open(path.c_str(), flags | O_CLOEXEC));
@@ -236,7 +230,7 @@ OpenChannel Files::open_for_writing(int channel, std::string_view name) {
         if (!S_ISLNK(st.st_mode)) {
             check_writable(st, target);
             check_regular(st, target);
-            mode = st.st_mode & 07777;
+            mode = replacement_mode(st);
         }
     } else if (errno != ENOENT) {
         fail_with(errno, target);
@@ -293,6 +287,19 @@ UniqueFd Files::open_appended_file(std::string_view name) {
     if (::fstat(fd.get(), &st) != 0) fail_with(errno, path);
     check_writable(st, path);
     check_regular(st, path);
+    // The master file through a link only where the owner of the file it
+    // names made the link; and no password goes into a file with other names
+    // or of another user's.
+    bool through_owners_link = false;
+    if (master) {
+        struct stat link;
+        if (::lstat(path.c_str(), &link) != 0) fail_with(errno, path);
+        if (S_ISLNK(link.st_mode) && !is_owners_link(link, st))
+            throw FatalError("Path/File access error", file_cause(path, link_owner_reason));
+        through_owners_link = S_ISLNK(link.st_mode);
+    }
+    if (const std::string_view why = append_refusal(st, through_owners_link); !why.empty())
+        throw FatalError("Path/File access error", file_cause(path, why));
     if (!master) {
         struct stat master_status;
         const std::filesystem::path master_path = resolve(data_file::master);
@@ -438,9 +445,16 @@ OpenChannel Files::open_work_file(int channel, std::string_view work_name) {
     } else if (errno != ENOENT) {
         fail_with(errno, path);
     }
-    UniqueFd fd = create_file(path, O_WRONLY | O_NOFOLLOW);
-    // Gone again if the rewrite does not get to its rename.
+    // Gone again if the rewrite does not get to its rename; registered
+    // first, so that no signal comes between the file and its registration.
     lock_.remove_at_release(path);
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!fd) {
+        const int error = errno;
+        lock_.keep(path);  // not ours: made by someone else meanwhile
+        fail_with(error, path);
+    }
+    ::fchmod(fd.get(), 0600);  // whatever the umask says
     channels_[channel] =
         std::make_unique<Channel>(ChannelMode::appending, std::make_unique<RecordWriter>(std::move(fd), 0), path);
     return opened(channel);
@@ -461,22 +475,27 @@ void Files::replace_with_work_file(int channel, std::string_view work_name, std:
 
     const auto master = find_entry(folder_, master_name);
     if (!master) fail_with(ENOENT, resolve(master_name));
-    const std::filesystem::path master_path = file_behind_link(folder_ / *master);
+    // Through the link its owner made to the file it names, which keeps its
+    // mode; any other link is replaced by a file of its own.
+    const std::filesystem::path master_path = master_file_behind_link(folder_ / *master);
     struct stat master_status;
-    if (::stat(master_path.c_str(), &master_status) != 0) fail_with(errno, master_path);
-    check_writable(master_status, master_path);
-    check_regular(master_status, master_path);
+    if (::lstat(master_path.c_str(), &master_status) != 0) fail_with(errno, master_path);
+    mode_t mode = 0600;
+    if (!S_ISLNK(master_status.st_mode)) {
+        check_writable(master_status, master_path);
+        check_regular(master_status, master_path);
+        mode = master_path == folder_ / *master ? replacement_mode(master_status) : master_status.st_mode & 07777;
+    }
 
     const auto work = find_entry(folder_, work_name);
     if (!work) fail_with(ENOENT, resolve(work_name));
     const std::filesystem::path work_path = folder_ / *work;
-    const mode_t mode = master_status.st_mode & 07777;
     int error = move_into_place(std::move(work_file), work_path, master_path, mode);
     if (error == EXDEV) error = copy_across(work_path, master_path, mode);
     if (error != 0) fail_with(error, master_path);
     lock_.keep(work_path);
 }
 
-FolderLock::Held Files::lock_data_files() { return lock_.hold(); }
+FolderLock::Held Files::lock_data_files(const std::filesystem::path& also) { return lock_.hold(also); }
 
 }  // namespace corvamel

@@ -61,8 +61,10 @@ public:
     // The changes a copy makes that depend on what it read: held from the
     // read on, the lock keeps every other copy's changes out until the hold
     // is dropped. A copy that keeps the lock for more than a few seconds
-    // makes this stop with "File already open".
-    FolderLock::Held lock_data_files();
+    // makes this stop with "File already open"; a folder that cannot be
+    // locked, with "Path/File access error". `also`: a folder outside this
+    // one that the change writes in (files/folder_lock.hpp).
+    FolderLock::Held lock_data_files(const std::filesystem::path& also = {});
 
     OpenChannel open_for_reading(int channel, std::string_view name);
     // Written as a whole: the file reaches its name complete when the
