@@ -247,8 +247,9 @@ OpenChannel Files::open_for_writing(int channel, std::string_view name) {
 
 OpenChannel Files::open_for_appending(int channel, std::string_view name) {
     check_free(channel);
-    UniqueFd fd = open_appended_file(name);
-    // Where the bytes go is found when they are written (find_append_end).
+    // A missing file is made when the bytes are written or the channel is
+    // closed, under the lock (find_append_end); where the bytes go is found then too.
+    UniqueFd fd = open_appended_file(name, false);
     const std::string kept_name(name);
     channels_[channel] = std::make_unique<Channel>(
         ChannelMode::appending,
@@ -258,7 +259,7 @@ OpenChannel Files::open_for_appending(int channel, std::string_view name) {
     return opened(channel);
 }
 
-UniqueFd Files::open_appended_file(std::string_view name) {
+UniqueFd Files::open_appended_file(std::string_view name, bool create) {
     // The master file may be a link to the file that holds it; no other data
     // file is appended to through a link, nor may it be the master file under
     // another name.
@@ -269,6 +270,7 @@ UniqueFd Files::open_appended_file(std::string_view name) {
     const int looked = master ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
     if (looked != 0 && errno != ENOENT) fail_with(errno, path);
     UniqueFd fd;
+    if (looked != 0 && !create) return fd;
     if (looked != 0) {
         fd = UniqueFd(::open(path.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         if (fd) {
@@ -320,7 +322,7 @@ AppendEnd Files::find_append_end(UniqueFd opened, const std::string& name) {
     const bool still_there = opened && ::fstat(opened.get(), &mine) == 0 &&
                              (master ? ::stat(path.c_str(), &now) : ::lstat(path.c_str(), &now)) == 0 &&
                              same_file(mine, now);
-    end.fd = still_there ? std::move(opened) : open_appended_file(name);
+    end.fd = still_there ? std::move(opened) : open_appended_file(name, true);
     const int fd = end.fd.get();
     struct stat st;
     if (::fstat(fd, &st) != 0) fail_with(errno, path);

@@ -71,13 +71,16 @@ public:
     // channel is closed, or not at all. A link in the name's place is
     // replaced, never written through. The lock is held until the close.
     OpenChannel open_for_writing(int channel, std::string_view name);
-    // Creates a missing file. The bytes go, when they are written out (at
-    // the close), to the end of the file as it is then, under the lock: its
-    // first byte 26, cutting the file there, or its end when it holds none;
-    // a CR LF goes first when the data does not end with a line end by the
-    // reading rules. The master file may be a link to the file that holds
-    // it; another data file is refused when it is a link or the master file
-    // under another name.
+    // The bytes go, when they are written out (at the close), to the end of
+    // the file as it is then, under the lock: its first byte 26, cutting the
+    // file there, or its end when it holds none; a CR LF goes first when the
+    // data does not end with a line end by the reading rules. A missing file
+    // is created then too (or at a close without a byte), under the lock.
+    // The master file may be a link to the file that holds it, when the
+    // owner of that file made the link; another data file is refused when it
+    // is a link or the master file under another name, and every one when
+    // it has other names (hard links) or is another user's
+    // (files/write_targets.hpp).
     OpenChannel open_for_appending(int channel, std::string_view name);
     void close_file(int channel);
     void close_all_files();
@@ -132,7 +135,9 @@ private:
     void write_to(int channel, std::string_view bytes);
     void close_channel(int channel, bool sync);
     UniqueFd close_keeping_file(int channel);
-    UniqueFd open_appended_file(std::string_view name);
+    // The file, checked; a missing one is made when `create` says so, else
+    // there is none yet.
+    UniqueFd open_appended_file(std::string_view name, bool create);
     AppendEnd find_append_end(UniqueFd opened, const std::string& name);
 
     std::filesystem::path folder_;
