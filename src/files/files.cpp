@@ -267,7 +267,11 @@ UniqueFd Files::open_appended_file(std::string_view name, bool create) {
     const std::filesystem::path path = resolve(name);
     const int flags = O_RDWR | O_NONBLOCK | O_NOCTTY | (master ? 0 : O_NOFOLLOW);
     struct stat st;
-    const int looked = master ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
+    int looked = ::lstat(path.c_str(), &st);
+    // The master file's link, and then the file it names.
+    const bool master_link = master && looked == 0 && S_ISLNK(st.st_mode);
+    const struct stat link = st;
+    if (master_link) looked = ::stat(path.c_str(), &st);
     if (looked != 0 && errno != ENOENT) fail_with(errno, path);
     UniqueFd fd;
     if (looked != 0 && !create) return fd;
@@ -292,15 +296,9 @@ UniqueFd Files::open_appended_file(std::string_view name, bool create) {
     // The master file through a link only where the owner of the file it
     // names made the link; and no password goes into a file with other names
     // or of another user's.
-    bool through_owners_link = false;
-    if (master) {
-        struct stat link;
-        if (::lstat(path.c_str(), &link) != 0) fail_with(errno, path);
-        if (S_ISLNK(link.st_mode) && !is_owners_link(link, st))
-            throw FatalError("Path/File access error", file_cause(path, link_owner_reason));
-        through_owners_link = S_ISLNK(link.st_mode);
-    }
-    if (const std::string_view why = append_refusal(st, through_owners_link); !why.empty())
+    if (master_link && !is_owners_link(link, st))
+        throw FatalError("Path/File access error", file_cause(path, link_owner_reason));
+    if (const std::string_view why = append_refusal(st, master_link); !why.empty())
         throw FatalError("Path/File access error", file_cause(path, why));
     if (!master) {
         struct stat master_status;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -34,66 +35,95 @@ FolderLock::FolderLock(std::filesystem::path folder) : folder_(std::move(folder)
 
 FolderLock::Held FolderLock::hold(const std::filesystem::path& also) {
     if (depth_ == 0) {
-        std::vector<std::filesystem::path> folders{folder_};
-        if (std::optional<std::filesystem::path> master = master_folder()) folders.push_back(std::move(*master));
-        if (!also.empty()) folders.push_back(also);
-        lock_folders(folders);
+        const std::optional<std::filesystem::path> master = master_folder();
+        const std::filesystem::path* folders[] = {&folder_, nullptr, nullptr};
+        std::size_t count = 1;
+        if (master) folders[count++] = &*master;
+        if (!also.empty()) folders[count++] = &also;
+        lock_folders({folders, count});
     } else if (!also.empty()) {
-        lock_folders({also});
+        const std::filesystem::path* folders[] = {&also};
+        lock_folders(folders);
     }
     ++depth_;
     return Held(*this);
 }
 
 std::optional<std::filesystem::path> FolderLock::master_folder() const {
-    const std::optional<std::string> entry = find_entry(folder_, data_file::master);
-    if (!entry) return std::nullopt;
-    const std::filesystem::path master = folder_ / *entry;
+    // The common case in one call: the master file under its own name, no link.
+    std::filesystem::path master = folder_ / data_file::master;
+    struct stat st;
+    if (::lstat(master.c_str(), &st) == 0) {
+        if (!S_ISLNK(st.st_mode)) return std::nullopt;
+    } else {
+        const std::optional<std::string> entry = find_entry(folder_, data_file::master);
+        if (!entry) return std::nullopt;
+        master = folder_ / *entry;
+    }
     const std::filesystem::path behind = master_file_behind_link(master);
     if (behind == master) return std::nullopt;
     return behind.parent_path();
 }
 
-void FolderLock::lock_folders(const std::vector<std::filesystem::path>& folders) {
+void FolderLock::lock_folders(std::span<const std::filesystem::path* const> folders) {
     struct Opened {
-        std::filesystem::path path;
+        const std::filesystem::path* path = nullptr;
         Locked locked;
     };
-    std::vector<Opened> opened;
-    for (const std::filesystem::path& folder : folders) {
+    std::array<Opened, 3> opened;
+    std::size_t count = 0;
+    // A lone folder was locked without its numbers: they are wanted now.
+    for (Locked& held : locked_) {
+        struct stat st;
+        if (held.inode == 0 && ::fstat(held.fd.get(), &st) == 0) {
+            held.device = st.st_dev;
+            held.inode = st.st_ino;
+        }
+    }
+    for (const std::filesystem::path* folder : folders) {
         // A folder that cannot be read cannot be locked either; its files are
         // then never changed.
-        UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        UniqueFd fd(::open(folder->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!fd) refuse(*folder, "cannot be opened for reading", errno);
+        // A lone folder needs no order and cannot be held twice.
+        if (folders.size() == 1 && locked_.empty()) {
+            opened[count++] = Opened{folder, Locked{std::move(fd), 0, 0}};
+            break;
+        }
         struct stat st;
-        if (!fd || ::fstat(fd.get(), &st) != 0) refuse(folder, "cannot be opened for reading", errno);
+        if (::fstat(fd.get(), &st) != 0) refuse(*folder, "cannot be opened for reading", errno);
         const auto same = [&](const Locked& l) { return l.device == st.st_dev && l.inode == st.st_ino; };
-        if (std::any_of(locked_.begin(), locked_.end(), same) ||
-            std::any_of(opened.begin(), opened.end(), [&](const Opened& o) { return same(o.locked); }))
-            continue;  // one folder by two paths: one lock
-        opened.push_back(Opened{folder, Locked{std::move(fd), st.st_dev, st.st_ino}});
+        bool twice = std::any_of(locked_.begin(), locked_.end(), same);
+        for (std::size_t i = 0; i < count; ++i) twice = twice || same(opened[i].locked);
+        if (twice) continue;  // one folder by two paths: one lock
+        opened[count++] = Opened{folder, Locked{std::move(fd), st.st_dev, st.st_ino}};
     }
-    std::sort(opened.begin(), opened.end(), [](const Opened& a, const Opened& b) {
+    // In the order of their numbers (at most three of them: an insertion).
+    const auto before = [](const Opened& a, const Opened& b) {
         return std::pair(a.locked.device, a.locked.inode) < std::pair(b.locked.device, b.locked.inode);
-    });
+    };
+    for (std::size_t i = 1; i < count; ++i)
+        for (std::size_t k = i; k > 0 && before(opened[k], opened[k - 1]); --k) std::swap(opened[k], opened[k - 1]);
 
     const std::size_t first = locked_.size();
     const double deadline = monotonic_now() + longest_wait_seconds;
-    for (Opened& folder : opened) {
+    for (std::size_t i = 0; i < count; ++i) {
+        Opened& folder = opened[i];
         const int error = lock_within(folder.locked.fd.get(), std::max(deadline - monotonic_now(), 0.001));
         if (error != 0) {
             // Those this call took go back; a hold outside it keeps its own.
-            for (std::size_t i = first; i < locked_.size(); ++i) unlock(locked_[i].fd.get());
+            for (std::size_t k = first; k < locked_.size(); ++k) unlock(locked_[k].fd.get());
             locked_.resize(first);
             if (error == ETIMEDOUT)
                 throw FatalError("File already open",
-                                 folder_cause(folder.path, "another copy of the program has held the lock on its data "
-                                                           "files for " +
-                                                               std::to_string(static_cast<int>(longest_wait_seconds)) +
-                                                               " seconds"));
-            refuse(folder.path, "cannot be locked", error);
+                                 folder_cause(*folder.path, "another copy of the program has held the lock on its "
+                                                            "data files for " +
+                                                                std::to_string(static_cast<int>(longest_wait_seconds)) +
+                                                                " seconds"));
+            refuse(*folder.path, "cannot be locked", error);
         }
         locked_.push_back(std::move(folder.locked));
-        remove_stale_files(locked_.back().fd.get());
+        remove_stale_files(*folder.path, locked_.back().fd.get());
     }
 }
 
@@ -116,16 +146,10 @@ void FolderLock::keep(const std::filesystem::path& path) {
     std::erase_if(owned_, [&](const Owned& owned) { return owned.path == path; });
 }
 
-void FolderLock::remove_stale_files(int folder) {
-    // Read through a descriptor of its own: the locked one keeps its offset.
-    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listing < 0) return;
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(listing), ::closedir);
-    if (!dir) {
-        ::close(listing);
-        return;
-    }
-    const uid_t user = ::geteuid();
+void FolderLock::remove_stale_files(const std::filesystem::path& path, int folder) {
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(path.c_str()), ::closedir);
+    if (!dir) return;
+    const uid_t user = program_user();
     while (const dirent* entry = ::readdir(dir.get())) {
         if (!is_temporary_file_name(entry->d_name)) continue;
         // Only what a run of the user's makes: a regular file of the user's

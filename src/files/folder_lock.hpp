@@ -42,6 +42,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -101,14 +102,15 @@ public:
 private:
     struct Locked {
         UniqueFd fd;  // the folder, locked
-        dev_t device;
+        dev_t device;  // 0 with the inode when it is the only folder locked
         ino_t inode;
     };
 
     std::optional<std::filesystem::path> master_folder() const;
-    void lock_folders(const std::vector<std::filesystem::path>& folders);
+    void lock_folders(std::span<const std::filesystem::path* const> folders);
     void release() noexcept;
-    void remove_stale_files(int folder);
+    // `folder` is open on `path`, and locked.
+    void remove_stale_files(const std::filesystem::path& path, int folder);
 
     std::filesystem::path folder_;
     std::vector<Locked> locked_;  // while a hold lives; nothing stays open between changes

@@ -21,12 +21,19 @@ std::filesystem::path master_file_behind_link(const std::filesystem::path& path)
     return behind;
 }
 
+uid_t program_user() {
+    static const uid_t user = ::geteuid();  // the program never changes it
+    return user;
+}
+
 std::string_view append_refusal(const struct stat& file, bool through_owners_link) {
     if (file.st_nlink > 1) return other_names_reason;
-    if (file.st_uid != ::geteuid() && !through_owners_link) return other_owner_reason;
+    if (file.st_uid != program_user() && !through_owners_link) return other_owner_reason;
     return {};
 }
 
-mode_t replacement_mode(const struct stat& old) { return old.st_uid == ::geteuid() ? (old.st_mode & 07777) : 0600; }
+mode_t replacement_mode(const struct stat& old) {
+    return old.st_uid == program_user() ? (old.st_mode & 07777) : 0600;
+}
 
 }  // namespace corvamel

@@ -21,6 +21,9 @@
 
 namespace corvamel {
 
+// The user the program runs as (its effective user id), whose files these are.
+uid_t program_user();
+
 // The file a whole-file write of the master file `path` lands in: the file
 // its symbolic link names, when the link was made by that file's owner;
 // otherwise `path` itself (a link of someone else's is replaced, a dangling

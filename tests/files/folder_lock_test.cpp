@@ -158,8 +158,18 @@ TEST(FolderLock, AChangeTakesTheLockOfTheFolderTheMasterFileIsIn) {
     a.put("real.arc", "A\r\n");
     std::filesystem::create_symlink("real.arc", a / "PassMast.arc");
     FolderLock lock(a.path());
-    const FolderLock::Held held = lock.hold(a.path() / "." / ".");
-    EXPECT_FALSE(free_for_others(a));
+    {
+        const FolderLock::Held held = lock.hold(a.path() / "." / ".");
+        EXPECT_FALSE(free_for_others(a));
+    }
+    std::filesystem::remove(a / "PassMast.arc");
+    const auto again = std::chrono::steady_clock::now();
+    {
+        const FolderLock::Held outer = lock.hold();
+        const FolderLock::Held inner = lock.hold(a.path() / ".");
+        EXPECT_FALSE(free_for_others(a));
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - again, std::chrono::seconds(1)) << "it waited for itself";
 }
 
 // A link to the master file that the file's owner did not make is not
