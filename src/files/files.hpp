@@ -23,9 +23,11 @@
 // whole-file write from its open to its close, an append while its bytes
 // are written, a delete or a rename for its length; a change that depends
 // on what it read first (the add, the rewrites, the copies) holds the lock
-// through lock_data_files() from that read on. A name that is not a regular
+// through lock_data_files() from that read on. A change that cannot have the
+// lock is refused before it touches anything. A name that is not a regular
 // file (a named pipe, a socket, a device) is refused at once with
-// "Path/File access error", never read or waited on.
+// "Path/File access error", never read or waited on; a password goes only
+// into a file of the user's own without other names (files/write_targets.hpp).
 #pragma once
 
 #include <array>
