@@ -177,8 +177,19 @@ bool run_copy_command(Console& console, Files& files, std::string_view text) {
     const CopyTarget written = copy_target(source, target, data_file);
 
     // The copy is a change to the folder's files like any other, made under
-    // the lock of the folder it writes in too.
-    const FolderLock::Held held = files.lock_data_files(other_folder(files, written.path));
+    // the lock of the folder it writes in too. A folder elsewhere that cannot
+    // be locked (missing, or not to be read) is the copy's failure, told as
+    // the copy tells it, not the program's.
+    const fs::path elsewhere = other_folder(files, written.path);
+    if (!elsewhere.empty()) {
+        const UniqueFd folder(::open(elsewhere.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!folder) {
+            console.write_line(reason_for(errno, target_name));
+            console.write_line(none_copied);
+            return false;
+        }
+    }
+    const FolderLock::Held held = files.lock_data_files(elsewhere);
     if (const std::optional<std::string> failure =
             copy_file(source, source_name, written.path, written.owners_master_link, target_name)) {
         console.write_line(*failure);

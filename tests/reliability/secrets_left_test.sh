@@ -8,7 +8,7 @@
 # a file, and not by one that only reads; the process has no core dump limit
 # above 0 and is not dumpable.
 source "$SOURCE_DIR/tests/reliability/lib.sh"
-rel_begin "Temporary copies of passwords removed on SIGTERM, SIGHUP, SIGINT and SIGQUIT, stale ones at the next change; no core dumps"
+rel_begin "Temporary copies of passwords removed on SIGTERM, SIGHUP, SIGINT and SIGQUIT wherever they come, stale ones at the next change; no core dumps"
 export CORVAMEL_PRINTER=/dev/null
 
 setup() {  # setup DIR
