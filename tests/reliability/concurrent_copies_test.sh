@@ -253,6 +253,13 @@ expect_exit 0 "an add whose first lock call failed with ENOLCK"
 [ "$DURING" = "$(checksum "$REL_WORK/plain.arc")" ] || fail "an add whose lock call failed with ENOLCK went ahead without the lock"
 grep -qx $'RETRIED\r' "$dir/PassMast.arc" || fail "the add whose lock call failed once with ENOLCK was not made"
 REL_FILES=$((REL_FILES + 1))
+# expect_refused DIR BEFORE CAUSE WHAT: the run stopped with "Path/File
+# access error", CAUSE on standard error, and DIR as in the snapshot BEFORE.
+expect_refused() {
+    expect_fatal "Path/File access error" "$4"
+    grep -q "$3" "$REL_WORK/errors.txt" || { cat "$REL_WORK/errors.txt"; fail "$4: no cause given"; }
+    same_files "$1" "$2" "$4"
+}
 # A lock that cannot be had: refused at once, or (ENOLCK every time) once
 # the wait is over; nothing changed.
 printf '"PICK"\r\n' > "$dir/Selected.dat"
@@ -266,13 +273,7 @@ for error in EBADF EOPNOTSUPP ENOLCK; do
     for keys in "${keys_list[@]}"; do
         run_in "$dir" "$keys" 30
         REL_FAULTS=$((REL_FAULTS + 1))
-        what="flock failing with $error, keys $keys"
-        case $keys in
-            *BACKUP*) expect_exit 255 "$what" ;;
-            *) expect_fatal "Path/File access error" "$what" ;;
-        esac
-        grep -q 'cannot be locked' "$REL_WORK/errors.txt" || { cat "$REL_WORK/errors.txt"; fail "$what: no cause given"; }
-        same_files "$dir" "$before" "$what"
+        expect_refused "$dir" "$before" 'cannot be locked' "flock failing with $error, keys $keys"
     done
 done
 RUN_PREFIX=()
@@ -291,13 +292,7 @@ expect_exit 0 "counting the master file in a folder of mode 0311"
 grep -q 'Ref # 3000' "$REL_WORK/screens.txt" || fail "the master file was not read in a folder of mode 0311"
 for keys in "${refused_keys[@]}" ' 5\rc2yyBank\rye47\ry'; do
     run_in "$dir" "$keys"
-    what="a folder of mode 0311, keys $keys"
-    case $keys in
-        *BACKUP*) expect_exit 255 "$what" ;;
-        *) expect_fatal "Path/File access error" "$what" ;;
-    esac
-    grep -q 'cannot be opened for reading' "$REL_WORK/errors.txt" || { cat "$REL_WORK/errors.txt"; fail "$what: no cause given"; }
-    same_files "$dir" "$before" "$what"
+    expect_refused "$dir" "$before" 'cannot be opened for reading' "a folder of mode 0311, keys $keys"
 done
 RUN_PREFIX=()
 rel_pass
