@@ -103,6 +103,8 @@ TEST_F(CommandInterpreterTest, CopyFailures) {
         {"copy PassMast.arc passmast.old", {"Access denied - passmast.old", "        0 file(s) copied."}},
         {"copy", {"Required parameter missing"}},
         {"copy a b c", {"Too many parameters - c"}},
+        // A folder that is not there: no lock to take, the copy's own failure.
+        {"copy PassMast.arc nosuch/x", {"File creation error - nosuch/x", "        0 file(s) copied."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
@@ -114,6 +116,32 @@ TEST_F(CommandInterpreterTest, CopyFailures) {
         EXPECT_EQ(folder_.get("Passmast.Old"), "OLDER\r\n");
         EXPECT_EQ(folder_.get("PassMast.arc"), "DATA\r\n");
     }
+}
+
+// A copy into another folder is made under that folder's lock too: while
+// another copy of the program holds it, the copy waits.
+TEST_F(CommandInterpreterTest, ACopyIntoAnotherFolderTakesItsLock) {
+    folder_.put("PassMast.arc", "DATA\r\n", private_file);
+    const testing::TempFolder elsewhere;
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        Files there(elsewhere.path());
+        const FolderLock::Held held = there.lock_data_files();
+        [[maybe_unused]] const ssize_t n = write(ready[1], "x", 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        _exit(0);
+    }
+    char byte;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(commands_.run_command("copy PassMast.arc " + (elsewhere.path() / "copy.txt").string()));
+    EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200)) << "it waited";
+    EXPECT_EQ(elsewhere.get("copy.txt"), "DATA\r\n");
+    waitpid(holder, nullptr, 0);
+    close(ready[0]);
+    close(ready[1]);
 }
 
 TEST_F(CommandInterpreterTest, ACopyKilledMidwayLeavesTheTargetWhole) {
