@@ -298,14 +298,16 @@ UniqueFd Files::open_appended_file(std::string_view name, bool create) {
     // or of another user's.
     if (master_link && !is_owners_link(link, st))
         throw FatalError("Path/File access error", file_cause(path, link_owner_reason));
-    if (const std::string_view why = append_refusal(st, master_link); !why.empty())
-        throw FatalError("Path/File access error", file_cause(path, why));
+    // The master file under another name is named as such: it is a hard link
+    // too, but that it is the master is the more telling cause.
     if (!master) {
         struct stat master_status;
         const std::filesystem::path master_path = resolve(data_file::master);
         if (::stat(master_path.c_str(), &master_status) == 0 && same_file(st, master_status))
             throw FatalError("Path/File access error", file_cause(path, master_alias_reason));
     }
+    if (const std::string_view why = append_refusal(st, master_link); !why.empty())
+        throw FatalError("Path/File access error", file_cause(path, why));
     return fd;
 }
 
