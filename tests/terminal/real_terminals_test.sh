@@ -7,8 +7,9 @@
 # its terminal (line drawing, insert mode, a scroll region with origin mode,
 # mouse tracking, application cursor keys, its own alternate screen) left
 # behind with it; a window of 200 x 60, where the program and its commands
-# keep to 80 x 25; the interactive shell and back; and at the exit the
-# terminal's own screen given back as it was.
+# keep to 80 x 25; the interactive shell and back; at the exit the
+# terminal's own screen given back as it was; and the window closed while a
+# command runs, which leaves nothing of the command behind.
 set -u
 source "$(dirname "$0")/../support/x_terminal.sh"
 
@@ -187,6 +188,33 @@ big_window() {
     term_stop
 }
 
+# The window closed while a command runs that ignores hang-ups: the program
+# ends (two hang-ups come, from the terminal and from the system), and what
+# is left of the command is killed after its grace.
+window_closed() {
+    local kind=$1 script pid
+    script=$(run_script "$kind-closed")
+    term_start "$kind" 80 25 "$script"
+    past_picture
+    term_type 6
+    term_keys Return
+    term_wait_for 'Dos Shell Menu'
+    term_type 2
+    term_keys Return
+    term_wait_for 'Enter Dos Command >'
+    term_type "trap '' HUP; echo \$\$ > '$work/command.pid'; echo started; sleep 60; echo still-here"
+    term_keys Return
+    term_wait_for started
+    pid=$(cat "$work/command.pid")
+    xdotool windowclose "$term_window" 2> /dev/null || kill -HUP "$term_pid"
+    for _ in $(seq 120); do
+        kill -0 "$pid" 2> /dev/null || break
+        sleep 0.05
+    done
+    kill -0 "$pid" 2> /dev/null && { kill -KILL "$pid"; fail "$kind: the command outlived the closed window"; }
+    term_dir=
+}
+
 tested=
 for kind in xterm urxvt st; do
     term_installed "$kind" || continue
@@ -194,5 +222,5 @@ for kind in xterm urxvt st; do
     tested="$tested $kind"
 done
 [ -n "$tested" ] || { echo "no terminal emulator installed"; exit 77; }
-term_installed xterm && big_window xterm
+term_installed xterm && big_window xterm && window_closed xterm
 echo "ok:$tested"
