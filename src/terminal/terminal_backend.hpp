@@ -13,6 +13,10 @@
 // Ctrl+Z suspends the program where it runs as a job of a shell with job
 // control (the terminal given back, redrawn at `fg`, typed answer and keys
 // kept); elsewhere it reaches the console as byte 26, which is refused.
+//
+// Keys typed ahead are taken before anything is drawn: an echo is drawn at
+// the next wait that finds no key waiting, and the bells of refused keys
+// ring once there, so a paste of a megabyte costs one frame and one bell.
 #pragma once
 
 #include <sys/types.h>

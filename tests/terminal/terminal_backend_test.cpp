@@ -1,7 +1,8 @@
 // The terminal back end on a pseudo-terminal: what it sends, the keys it
-// reads, the lone Esc timeout, a child run on a terminal of its own and
-// relayed (with the cursor query afterwards, and a stop signal meanwhile),
-// a stop signal, and a terminal that goes away.
+// reads, the lone Esc timeout, a burst of keys; a child run on a terminal it
+// emulates (its screen drawn through the renderer and given back, its modes
+// kept there, one or two stop signals meanwhile, a child that stops
+// itself); a stop signal, and a terminal that goes away.
 #include "terminal/terminal_backend.hpp"
 
 #include <fcntl.h>
