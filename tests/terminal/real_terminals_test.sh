@@ -219,8 +219,9 @@ tested=
 for kind in xterm urxvt st; do
     term_installed "$kind" || continue
     session "$kind"
+    big_window "$kind"
     tested="$tested $kind"
 done
 [ -n "$tested" ] || { echo "no terminal emulator installed"; exit 77; }
-term_installed xterm && big_window xterm && window_closed xterm
+term_installed xterm && window_closed xterm
 echo "ok:$tested"
