@@ -208,7 +208,12 @@ void TerminalBackend::present(const Screen& screen, Moment moment) {
     last_frame_working_ = moment == Moment::working;
 }
 
-void TerminalBackend::bell() { bell_owed_ = true; }
+void TerminalBackend::bell() {
+    // One bell a burst of keys, however many of them are refused.
+    if (bell_rung_in_burst_) return;
+    bell_rung_in_burst_ = true;
+    bell_owed_ = true;
+}
 
 void TerminalBackend::catch_up() {
     if (!wanted_drawn_) {
@@ -258,6 +263,9 @@ void TerminalBackend::read_input(std::optional<double> deadline) {
         char buffer[4096];
         const long n = read_some(input_fd_, buffer, sizeof buffer);
         if (n > 0) {
+            // Keys after a quiet moment start a new burst.
+            if (now - last_input_time_ > key_burst_gap) bell_rung_in_burst_ = false;
+            last_input_time_ = now;
             decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), now);
         } else if (n < 0 && errno == EAGAIN) {
             // looked again by the caller

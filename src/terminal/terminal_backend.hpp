@@ -16,7 +16,8 @@
 //
 // Keys typed ahead are taken before anything is drawn: an echo is drawn at
 // the next wait that finds no key waiting, and the bells of refused keys
-// ring once there, so a paste of a megabyte costs one frame and one bell.
+// ring there, once a burst of keys, so a paste of a megabyte costs a frame
+// or a few and one bell.
 #pragma once
 
 #include <sys/types.h>
@@ -68,6 +69,8 @@ public:
     // A child's screen is drawn at most this often (its output is read as
     // fast as it comes).
     static constexpr double child_frame_interval = 0.016;
+    // Keys that come closer together than this are one burst (one bell).
+    static constexpr double key_burst_gap = 0.2;
     // How long a child may take to end after a stop signal was passed on
     // to it before what is left of it is killed.
     static constexpr double child_stop_grace = 3.0;
@@ -130,8 +133,11 @@ private:
     Screen wanted_;          // the latest model presented (drawn or skipped)
     bool wanted_drawn_ = true;
     // A refused key rang the bell: rung once the keys typed so far are
-    // handled, so a burst of them rings once.
+    // handled. A burst of keys (a paste, a key held down: input that comes
+    // with no gap of `key_burst_gap`) rings once, however it is split.
     bool bell_owed_ = false;
+    bool bell_rung_in_burst_ = false;
+    double last_input_time_ = -1;
     double last_frame_time_ = -1;
     bool last_frame_working_ = false;
     int rows_ = screen_rows;
