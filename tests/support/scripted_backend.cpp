@@ -2,13 +2,14 @@
 
 #include "core/fatal.hpp"
 #include "console/screen_text.hpp"
+#include "support/key_notation.hpp"
 
 namespace corvamel {
 
 void ScriptedBackend::type(std::string_view notation) { type_at(now_, notation); }
 
 void ScriptedBackend::type_at(double seconds, std::string_view notation) {
-    for (const Key& key : keys_from_notation(notation)) keys_.push_back(Timed{seconds, key});
+    for (const Key& key : testing::keys_from_notation(notation)) keys_.push_back(Timed{seconds, key});
 }
 
 void ScriptedBackend::present(const Screen& screen, Moment moment) {

@@ -14,7 +14,7 @@ namespace corvamel {
 
 class ScriptedBackend : public Backend {
 public:
-    // Keys in the notation of keys.hpp, already typed (type-ahead).
+    // Keys in the notation of support/key_notation.hpp, already typed (type-ahead).
     void type(std::string_view notation);
     // Keys that are pressed when the fake clock reaches `seconds`.
     void type_at(double seconds, std::string_view notation);
