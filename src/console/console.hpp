@@ -51,7 +51,6 @@ public:
     // Soft keys.
     void define_soft_key(int key, std::string_view text);
     void show_soft_keys(bool on);
-    bool soft_keys_shown() const { return key_line_on_; }
 
     // Program end. Both unwind to main, which closes the files.
     [[noreturn]] void end_program();

@@ -10,6 +10,7 @@
 #include "console/text_rules.hpp"
 #include "files/file_names.hpp"
 #include "files/files.hpp"
+#include "passwords/dotted_rule.hpp"
 #include "passwords/passwords.hpp"
 #include "passwords/selection_prompts.hpp"
 
@@ -20,12 +21,6 @@ namespace {
 // exceeds 8.0: after the 33rd record of a page, not the 32nd.
 constexpr int records_per_page = 33;
 constexpr int selection_channel = 2;
-
-std::string dotted_rule() {
-    std::string rule = "  ";
-    for (int i = 0; i < 31; ++i) rule += ". ";
-    return rule;
-}
 
 void finish_head(Console& console, int page) {
     console.write_spaces(15);

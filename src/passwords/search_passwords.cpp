@@ -11,6 +11,7 @@
 #include "console/text_rules.hpp"
 #include "files/file_names.hpp"
 #include "files/files.hpp"
+#include "passwords/dotted_rule.hpp"
 #include "passwords/passwords.hpp"
 #include "passwords/selection_prompts.hpp"
 #include "passwords/slot_table.hpp"
@@ -100,10 +101,8 @@ void draw_page_head(Console& console, int page) {
     console.write_number(page);
     console.write_line();
     console.move_to(3, 5);
-    std::string rule = page == 1 ? "  " : "   ";
-    for (int i = 0; i < 31; ++i) rule += ". ";
-    if (page != 1) rule += ".";
-    console.write_line(rule);
+    // Later pages: one column on, one more dot.
+    console.write_line(page == 1 ? dotted_rule() : " " + dotted_rule() + ".");
 }
 
 void show_pages(Console& console, Files& files, const SlotTable& table, int count) {

@@ -297,8 +297,9 @@ TEST_F(ConsoleTest, CtrlTTogglesTheKeyLine) {
     console.define_soft_key(2, "Backup\r");
     backend.type("a<c-t>b<enter>");
     EXPECT_EQ(console.read_line(), "ab");
-    EXPECT_TRUE(console.soft_keys_shown());
     EXPECT_EQ(row(25).substr(0, 9), "1       2");
+    console.clear_screen();
+    EXPECT_EQ(row(25).substr(0, 9), "1       2") << "the key line stays on";
 }
 
 TEST_F(ConsoleTest, CtrlCBreaksOffBehindTheTypedText) {

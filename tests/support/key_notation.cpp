@@ -1,11 +1,11 @@
 #include "support/key_notation.hpp"
 
 #include <array>
-#include <cctype>
 #include <optional>
 #include <stdexcept>
 
 #include "console/cp437.hpp"
+#include "core/ascii_case.hpp"
 #include "support/utf8.hpp"
 
 namespace corvamel::testing {
@@ -40,7 +40,7 @@ constexpr std::array<NamedKey, 19> named_keys = {{
 
 std::string lower(std::string_view text) {
     std::string result(text);
-    for (char& c : result) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : result) c = ascii_lower(c);
     return result;
 }
 
