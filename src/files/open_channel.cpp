@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/fatal.hpp"
 #include "files/files.hpp"
 
 namespace corvamel {
@@ -22,6 +23,28 @@ OpenChannel& OpenChannel::operator=(OpenChannel&& other) noexcept {
     }
     return *this;
 }
+
+Files& OpenChannel::open_files() const {
+    if (files_ == nullptr || !files_->holds(number_, opening_)) [[unlikely]]
+        throw FatalError("Bad file number");
+    return *files_;
+}
+
+bool OpenChannel::end_of_file() const { return open_files().end_of_file(number_); }
+
+std::string OpenChannel::read_record_line() const { return open_files().read_record_line(number_); }
+
+bool OpenChannel::next_record_line(std::string_view& line) const {
+    return open_files().next_record_line(number_, line);
+}
+
+std::vector<std::string> OpenChannel::read_fields(int count) const { return open_files().read_fields(number_, count); }
+
+void OpenChannel::write_quoted_fields(std::initializer_list<std::string_view> texts) const {
+    open_files().write_quoted_fields(number_, texts);
+}
+
+void OpenChannel::append_line(std::string_view text) const { open_files().append_line(number_, text); }
 
 void OpenChannel::close() {
     if (files_ == nullptr) return;

@@ -92,7 +92,7 @@ void list_all(Console& console, Files& files, int total) {
     const OpenChannel master = files.open_for_reading(1, data_file::master);
     draw_all_head(console, 1);
     std::string_view line;
-    while (files.next_record_line(1, line))
+    while (master.next_record_line(line))
         if (!listing.show(line)) return;
     end_of_list_prompt(console, files, selection_channel);
 }
@@ -114,7 +114,7 @@ void list_from_letter(Console& console, Files& files, int total) {
     Listing listing(console, files, total);
     bool started = false;
     std::string_view line;
-    while (files.next_record_line(1, line)) {
+    while (master.next_record_line(line)) {
         // Records before the first one that begins with the letter are
         // skipped unseen and uncounted; from it on, every record is shown.
         if (!started && !starts_with_letter(line, letter)) continue;

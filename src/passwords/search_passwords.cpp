@@ -72,7 +72,7 @@ int scan(Files& files, const Criteria& criteria, SlotTable& table) {
     int count = 0;
     const OpenChannel master = files.open_for_reading(1, data_file::master);
     std::string_view line;
-    while (files.next_record_line(1, line)) {
+    while (master.next_record_line(line)) {
         const std::string_view record = trimmed(line);
         if (!meets(record, criteria)) continue;
         table.store(static_cast<std::size_t>(count), record);

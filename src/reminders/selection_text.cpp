@@ -10,7 +10,7 @@ std::string read_selection_text(Files& files) {
     std::string last;
     {
         const OpenChannel selection = files.open_for_reading(1, data_file::selection);
-        while (!files.end_of_file(1)) last = files.read_record_line(1);
+        while (!selection.end_of_file()) last = selection.read_record_line();
     }
     return trim(last);
 }
