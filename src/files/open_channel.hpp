@@ -55,6 +55,9 @@ private:
         : files_(&files), number_(number), opening_(opening) {}
     // The files, while this opening is still open.
     Files& open_files() const;
+    // next_record_line where the reader is not at hand: a closed channel,
+    // or one open for writing.
+    [[gnu::noinline]] bool next_record_line_otherwise(std::string_view& line) const;
 
     Files* files_ = nullptr;
     int number_ = 0;
