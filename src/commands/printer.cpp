@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -57,10 +56,10 @@ std::string one_line(std::string text) {
     return line;
 }
 
-std::string exit_text(int status) {
-    if (WIFSIGNALED(status))
-        return "was killed by signal " + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")";
-    return "exited with status " + std::to_string(WEXITSTATUS(status));
+std::string exit_text(const ChildExit& exit) {
+    if (exit.end == ChildExit::End::killed)
+        return "was killed by signal " + std::to_string(exit.number) + " (" + strsignal(exit.number) + ")";
+    return "exited with status " + std::to_string(exit.number);
 }
 
 }  // namespace
@@ -130,7 +129,7 @@ std::string Printer::device_cause(int error_number) const {
 }
 
 std::string Printer::spooler_cause(const Ending& ending) const {
-    std::string cause = "the spooler \"" + target_.substr(1) + "\" " + exit_text(ending.status);
+    std::string cause = "the spooler \"" + target_.substr(1) + "\" " + exit_text(ending.exit);
     if (ending.spooler_not_started) cause += ": the shell could not find or run it";
     const std::string said = one_line(ending.messages);
     if (!said.empty()) cause += ": " + said;
@@ -144,16 +143,16 @@ Printer::Ending Printer::shut_down() {
         ending.close_error = errno;
     }
     if (spooler_ >= 0) {
+        const ChildExit exit = wait_for_child(std::exchange(spooler_, -1));
+        ending.exit = exit;
         // A spooler that cannot be waited for counts as having ended well,
         // as nothing more can be learnt about it.
-        const int status = wait_for_child(std::exchange(spooler_, -1)).value_or(0);
-        ending.status = status;
-        if (spooler_messages_ && status != 0) ending.messages = read_from_start(spooler_messages_.get(), messages_quoted);
-        ending.spooler_failed = status != 0;
-        ending.spooler_broke_off = WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE;
+        ending.spooler_failed = !exit.succeeded() && exit.end != ChildExit::End::lost;
+        if (spooler_messages_ && ending.spooler_failed)
+            ending.messages = read_from_start(spooler_messages_.get(), messages_quoted);
+        ending.spooler_broke_off = exit.killed_by(SIGPIPE);
         // The shell's own answers for a command it could not find or run.
-        ending.spooler_not_started =
-            WIFEXITED(status) && (WEXITSTATUS(status) == 126 || WEXITSTATUS(status) == 127);
+        ending.spooler_not_started = exit.exited_with(126) || exit.exited_with(127);
     }
     spooler_messages_.reset();
     return ending;

@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/child_exit.hpp"
 #include "core/unique_fd.hpp"
 
 namespace corvamel {
@@ -58,7 +59,7 @@ private:
         bool spooler_broke_off = false;  // ... by a write to its closed input (SIGPIPE)
         bool spooler_not_started = false;  // the shell could not find or run the spooler
         int close_error = 0;             // errno of the failed close
-        int status = 0;                  // the spooler's wait status
+        ChildExit exit;                  // how the spooler ended
         std::string messages;            // what the spooler wrote to its standard error
     };
     // Closes the descriptor and reaps the spooler.

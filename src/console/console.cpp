@@ -5,6 +5,7 @@
 
 #include "console/answer_field.hpp"
 #include "console/answer_parse.hpp"
+#include "console/child_output.hpp"
 #include "console/line_editor.hpp"
 #include "console/number_text.hpp"
 
@@ -59,6 +60,22 @@ void Console::put_character(std::uint8_t ch) {
     if (screen_.cursor_column > screen_columns) line_end();
     screen_.at(screen_.cursor_row, screen_.cursor_column) = Cell{ch, colours_};
     ++screen_.cursor_column;
+}
+
+ChildExit Console::run_child(const std::vector<std::string>& argv) {
+    // The terminal must show what the program drew before the child writes under it.
+    show_progress();
+    ChildOutput output(*this);
+    const Backend::ChildRun run =
+        backend_.run_child(argv, screen_, colours_, [&output](std::string_view bytes) { output.feed(bytes); });
+    if (run.exit.start_error() != 0) return run.exit;
+    if (run.screen) {
+        take_child_screen(*run.screen);
+    } else {
+        output.finish();
+        bring_cursor_into_text_area();
+    }
+    return run.exit;
 }
 
 void Console::take_child_screen(const Screen& screen) {

@@ -1,6 +1,7 @@
 // The console's write, key line, keyboard and pause rules, on the model.
 #include <gtest/gtest.h>
 
+#include "console/child_output.hpp"
 #include "console/console.hpp"
 #include "support/scripted_backend.hpp"
 #include "console/screen_text.hpp"
@@ -89,7 +90,7 @@ TEST_F(ConsoleTest, TextsAndBlanksMatchCharacterByCharacter) {
                 console.write_text(text);
                 const int left = screen_columns + 1 - other.screen().cursor_column;
                 if (other.screen().cursor_column != 1 && length > left) other.line_end();
-                for (char ch : text) other.write_child_character(static_cast<std::uint8_t>(ch));
+                ChildOutput(other).feed(text);
                 SCOPED_TRACE("row " + std::to_string(row) + " column " + std::to_string(column) + " length " +
                              std::to_string(length));
                 ASSERT_TRUE(console.screen() == other.screen());
@@ -97,7 +98,7 @@ TEST_F(ConsoleTest, TextsAndBlanksMatchCharacterByCharacter) {
                 for (int to : {1, 12, 60, 80}) {
                     console.tab_to(to);
                     if (other.screen().cursor_column > to) other.line_end();
-                    while (other.screen().cursor_column < to) other.write_child_character(' ');
+                    while (other.screen().cursor_column < to) ChildOutput(other).feed(" ");
                     ASSERT_TRUE(console.screen() == other.screen()) << "tab_to " << to;
                     ASSERT_EQ(cursor(), std::make_pair(other.screen().cursor_row, other.screen().cursor_column));
                 }
