@@ -69,6 +69,17 @@ int spawn_child(const std::vector<std::string>& argv, const SpawnFileActions* ac
     return error;
 }
 
+int spawn_fed_child(const std::vector<std::string>& argv, int input_fd, int errors_fd, pid_t& pid) {
+    SpawnFileActions actions;
+    actions.duplicate(input_fd, STDIN_FILENO);
+    actions.open(STDOUT_FILENO, "/dev/null", O_WRONLY);
+    if (errors_fd >= 0)
+        actions.duplicate(errors_fd, STDERR_FILENO);
+    else if (::isatty(STDERR_FILENO))
+        actions.open(STDERR_FILENO, "/dev/null", O_WRONLY);
+    return spawn_child(argv, &actions, pid);
+}
+
 ChildExit wait_for_child(pid_t pid) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {

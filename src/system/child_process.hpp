@@ -56,6 +56,14 @@ struct SpawnOptions {
 int spawn_child(const std::vector<std::string>& argv, const SpawnFileActions* actions, pid_t& pid,
                 SpawnOptions options = {});
 
+// Starts a child that reads what the program writes: its standard input
+// `input_fd` (the read end of a pipe whose write end the program keeps),
+// its standard output /dev/null and its standard error `errors_fd`. With
+// `errors_fd` -1 its standard error is the program's, unless that is a
+// terminal: what the child says must not land in the middle of the screen,
+// and it goes to /dev/null. Returns 0 with `pid` set, or the error number.
+int spawn_fed_child(const std::vector<std::string>& argv, int input_fd, int errors_fd, pid_t& pid);
+
 // How the child ended, waiting through interruptions; lost when it cannot
 // be waited for.
 ChildExit wait_for_child(pid_t pid);

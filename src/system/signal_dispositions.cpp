@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cstring>
+
 namespace corvamel {
 
 void set_signal_action(int signal, SignalHandler handler, int flags, struct sigaction* previous) {
@@ -22,6 +24,11 @@ void die_by_default_action(int signal) {
     sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
     raise(signal);
     _exit(128 + signal);  // a signal whose default action does not end the process
+}
+
+std::string signal_name(int signal) {
+    const char* name = strsignal(signal);
+    return name != nullptr ? name : "signal " + std::to_string(signal);
 }
 
 SignalIgnored::SignalIgnored(int signal) : signal_(signal) { set_signal_action(signal_, SIG_IGN, 0, &saved_); }

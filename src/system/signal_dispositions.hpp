@@ -11,6 +11,10 @@
 
 #include <signal.h>
 
+#include <string>
+
+#include "core/child_exit.hpp"
+
 namespace corvamel {
 
 using SignalHandler = void (*)(int);
@@ -39,6 +43,20 @@ private:
     int signal_;
     struct sigaction saved_ {};
 };
+
+// A write to a reader that has gone away (a spooler that stopped reading,
+// a named pipe closed at its other end) fails with EPIPE while the object
+// lives, instead of ending the program by SIGPIPE.
+class BrokenPipeIgnored {
+private:
+    SignalIgnored pipe_{SIGPIPE};
+};
+// Whether a child was ended by such a write of its own (SIGPIPE at its
+// default action): it wrote into a pipe whose reader had gone.
+inline bool killed_by_broken_pipe(const ChildExit& exit) { return exit.killed_by(SIGPIPE); }
+
+// The system's name of a signal ("Killed", "Terminated").
+std::string signal_name(int signal);
 
 // While a child that shares the program's process group runs, Ctrl+C and
 // Ctrl+\ on their terminal are the child's business: the program ignores
