@@ -2,9 +2,23 @@
 
 #include <utility>
 
-namespace corvamel {
+#include "commands/printer_device.hpp"
+#include "commands/printer_spooler.hpp"
 
-Printer::Printer(std::string target) : Printer(printer_transport_for(std::move(target))) {}
+namespace corvamel {
+namespace {
+
+// The transport CORVAMEL_PRINTER names: "|command" is a spooler, anything
+// else a path.
+std::unique_ptr<PrinterTransport> transport_for(std::string target) {
+    if (target.empty()) target = "|lp";
+    if (target.front() == '|') return std::make_unique<PrinterSpooler>(std::move(target));
+    return std::make_unique<PrinterDevice>(std::move(target));
+}
+
+}  // namespace
+
+Printer::Printer(std::string target) : Printer(transport_for(std::move(target))) {}
 
 Printer::Printer(std::unique_ptr<PrinterTransport> transport) : transport_(std::move(transport)) {}
 

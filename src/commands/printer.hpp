@@ -1,10 +1,10 @@
 // The printer channel: plain text, CR LF line ends and form feeds, laid out
-// by the tab_to rules on the printer column, sent through a transport to
-// where CORVAMEL_PRINTER says (commands/printer_transport.hpp: a path, or
-// "|command" run through /bin/sh; empty means "|lp"). The channel opens at
-// the first output and closes at the end of a document. Bytes go out
-// unchanged and no line is ever broken; the transport's faults stop the
-// program.
+// by the tab_to rules on the printer column and sent through a transport
+// (commands/printer_transport.hpp) to where CORVAMEL_PRINTER says: a path
+// (printer_device.hpp), or "|command" run through /bin/sh
+// (printer_spooler.hpp); empty means "|lp". The channel opens at the first
+// output and closes at the end of a document. Bytes go out unchanged and
+// no line is ever broken; the transport's faults stop the program.
 #pragma once
 
 #include <memory>

@@ -11,8 +11,6 @@
 // the document is closed.
 #pragma once
 
-#include <memory>
-#include <string>
 #include <string_view>
 
 namespace corvamel {
@@ -30,10 +28,5 @@ public:
     // Ends the open document reporting nothing (end_program, a fatal stop).
     virtual void abandon() noexcept = 0;
 };
-
-// The transport CORVAMEL_PRINTER names: "|command" is a spooler
-// (printer_spooler.hpp), anything else a path (printer_device.hpp); empty
-// means "|lp".
-std::unique_ptr<PrinterTransport> printer_transport_for(std::string target);
 
 }  // namespace corvamel
