@@ -31,7 +31,12 @@ void sync_folder(const std::filesystem::path& folder) {
 
 ReplacementFile::ReplacementFile(std::filesystem::path target, mode_t mode)
     : target_(std::move(target)), mode_(mode) {
-    std::string name = (folder_of(target_) / ("." + target_.filename().string() + ".XXXXXX")).string();
+    // ".NAME.XXXXXX", appended piece by piece: GCC 12 takes `"." + std::string`
+    // for a copy that may overlap itself and warns (-Wrestrict) at -O2 and above.
+    std::string hidden_name(1, '.');
+    hidden_name += target_.filename().string();
+    hidden_name += ".XXXXXX";
+    std::string name = (folder_of(target_) / hidden_name).string();
     // mkostemp creates the name exclusively, with mode 0600.
     fd_ = UniqueFd(::mkostemp(name.data(), O_CLOEXEC));
     if (!fd_) {
