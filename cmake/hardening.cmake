@@ -17,7 +17,9 @@
 # from it, and neither build is installed.
 option(CORVAMEL_HARDENING "Build with the distribution's hardening flags" ON)
 
+set(CORVAMEL_HARDENED OFF)
 if(CORVAMEL_HARDENING AND NOT CORVAMEL_SANITIZE AND NOT CORVAMEL_FUZZ)
+  set(CORVAMEL_HARDENED ON)
   include(CheckCXXCompilerFlag)
   include(CheckPIESupported)
 
