@@ -11,7 +11,6 @@ RELEASE  ?= build-release
 # The folder `make run` starts the program in, and where it prints unless
 # CORVAMEL_PRINTER says otherwise.
 DEMO     ?= demo
-DEMO_PRINTER = $(abspath $(DEMO))/printout.txt
 
 .PHONY: all configure build run test test-sanitize bench bench-build fuzz install release deb deb-test \
         screenshots clean reliability-report
@@ -27,18 +26,12 @@ configure: $(BUILD)/build.ninja
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Starts the program in demo/, which holds a copy of the shipped master
-# file; sheets are printed into demo/printout.txt unless CORVAMEL_PRINTER is set.
+# Starts the program in demo/, which holds a private copy of the shipped
+# master file; sheets are printed into demo/printout.txt unless
+# CORVAMEL_PRINTER is set (tools/run_demo.sh).
 run: configure
 	cmake --build $(BUILD) -j $(JOBS) --target corvamel
-	@mkdir -p $(DEMO)
-	@[ -e $(DEMO)/PassMast.arc ] || cp data/PassMast.arc $(DEMO)/PassMast.arc
-	@if [ -n "$${CORVAMEL_PRINTER:-}" ]; then \
-	    echo "Printed sheets go to $$CORVAMEL_PRINTER (CORVAMEL_PRINTER)."; \
-	else \
-	    echo "Printed sheets go to $(DEMO)/printout.txt (set CORVAMEL_PRINTER to print elsewhere, '|lp' for the spooler)."; \
-	fi
-	@cd $(DEMO) && CORVAMEL_PRINTER="$${CORVAMEL_PRINTER:-$(DEMO_PRINTER)}" exec $(abspath $(BUILD))/corvamel
+	@bash tools/run_demo.sh "$(abspath $(BUILD))/corvamel" "$(DEMO)"
 
 # The tests need GoogleTest; a build configured without it looks again once.
 tests_configured = grep -qx 'CORVAMEL_TESTS_CONFIGURED:INTERNAL=ON' $(BUILD)/CMakeCache.txt
