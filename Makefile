@@ -3,6 +3,10 @@ BUILD    ?= build
 PREFIX   ?= /usr/local
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+# WERROR=1: every build this Makefile configures treats a compiler warning
+# as an error (CI sets it; a build folder keeps what it was configured with).
+WERROR   ?=
+WERROR_FLAGS = $(if $(WERROR),-DCORVAMEL_WERROR=ON)
 # clang 15 or later: the first with std::source_location over libstdc++.
 FUZZ_CXX ?= clang++-16
 # The build that is installed and packaged: Release (asserts off, as
@@ -18,7 +22,7 @@ DEMO     ?= demo
 all: build
 
 $(BUILD)/build.ninja:
-	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) $(WERROR_FLAGS)
 
 configure: $(BUILD)/build.ninja
 
@@ -52,7 +56,7 @@ bench: bench-build
 
 # The Release binary and the benchmark tools only (no tests).
 bench-build:
-	@[ -f build-bench/build.ninja ] || cmake -S . -B build-bench -G Ninja -DCORVAMEL_BENCH=ON -DCMAKE_BUILD_TYPE=Release
+	@[ -f build-bench/build.ninja ] || cmake -S . -B build-bench -G Ninja -DCORVAMEL_BENCH=ON -DCMAKE_BUILD_TYPE=Release $(WERROR_FLAGS)
 	cmake --build build-bench -j $(JOBS) --target $(BENCH_TARGETS)
 
 # Builds only the fuzz targets (with clang) and runs each for FUZZ_SECONDS.
@@ -63,7 +67,7 @@ fuzz:
 
 # The program and its documents as installed: Release, no tests.
 release:
-	@[ -f $(RELEASE)/build.ninja ] || cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVAMEL_TESTS=OFF
+	@[ -f $(RELEASE)/build.ninja ] || cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVAMEL_TESTS=OFF $(WERROR_FLAGS)
 	cmake --build $(RELEASE) -j $(JOBS)
 
 # The same files as the package, under PREFIX (DESTDIR honoured), the binary stripped.
