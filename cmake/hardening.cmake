@@ -21,7 +21,6 @@ set(CORVAMEL_HARDENED OFF)
 if(CORVAMEL_HARDENING AND NOT CORVAMEL_SANITIZE AND NOT CORVAMEL_FUZZ)
   set(CORVAMEL_HARDENED ON)
   include(CheckCXXCompilerFlag)
-  include(CheckPIESupported)
 
   add_compile_options(-fstack-protector-strong -Wformat -Werror=format-security)
   # Undefined first: a compiler that defines it itself (as some distributions'
@@ -33,8 +32,13 @@ if(CORVAMEL_HARDENING AND NOT CORVAMEL_SANITIZE AND NOT CORVAMEL_FUZZ)
     add_compile_options(-fcf-protection)
   endif()
 
-  check_pie_supported(LANGUAGES CXX)
-  set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+  # -fPIE for every object, the libraries of the layers included: CMake's own
+  # POSITION_INDEPENDENT_CODE would build those with -fPIC, whose calls
+  # between global functions may not be inlined (they could be interposed
+  # in a shared library), which cost the record reader and the search a
+  # sixth of their speed. Nothing here is a shared library.
+  add_compile_options(-fPIE)
+  add_link_options("$<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-pie>")
 
   add_link_options(LINKER:-z,relro LINKER:-z,now)
 endif()

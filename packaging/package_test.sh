@@ -88,6 +88,7 @@ expect_sample_named() {
     [ "$rc" = 255 ] || fail "$1 without a master file: exit code $rc"
     grep -qxF "corvamel: File not found: PassMast.arc (no such file in the current folder; the program needs a master file, an empty one will do). To start from the sample: install -m 600 $2 ." "$work/errors.txt" ||
         fail "$1 without a master file does not name $2: $(cat "$work/errors.txt")"
+    "$1" --help | grep -qxF "    install -m 600 $2 ." || fail "$1 --help does not name $2"
 }
 expect_sample_named "$binary" "$sample"
 
