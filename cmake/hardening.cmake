@@ -1,6 +1,6 @@
-# The hardening Debian builds its packages with (`dpkg-buildflags` with
-# DEB_BUILD_MAINT_OPTIONS=hardening=+all on amd64), for a program that holds
-# passwords in its memory:
+# The hardening Debian 12 builds its packages with (`dpkg-buildflags` with
+# DEB_BUILD_MAINT_OPTIONS=hardening=+all on amd64), and CET's branch marks,
+# for a program that holds passwords in its memory:
 #
 #   -fstack-protector-strong        a canary in every function with a local array
 #   -D_FORTIFY_SOURCE=2             the C library's checked string and memory calls
@@ -10,7 +10,10 @@
 #   PIE (-fPIE, -pie)               the program loaded at a random address
 #   -z relro -z now                 relocations resolved at start, then read-only
 #   -fcf-protection                 CET: indirect branch and return checks, where
-#                                   the compiler and the target have it
+#                                   the compiler and the target have it (the
+#                                   kernel enforces them only when every part of
+#                                   the link, the C library's start files too,
+#                                   is marked)
 #
 # On by default in every build. The sanitizer and fuzz builds leave it out:
 # AddressSanitizer checks those calls itself, the fortified ones hide them
