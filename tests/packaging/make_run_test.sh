@@ -15,7 +15,7 @@ build=$(dirname "$CORVAMEL")
 run_make() {
     printf "$1" > keys
     shift
-    env "$@" timeout 120 make -s -C "$SOURCE_DIR" run BUILD="$build" DEMO="$work/demo" \
+    env "$@" timeout 120 make -s --no-print-directory -C "$SOURCE_DIR" run BUILD="$build" DEMO="$work/demo" \
         < keys > out.txt 2> errors.txt
     rc=$?
 }
