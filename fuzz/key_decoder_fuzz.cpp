@@ -19,7 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 now += 0.001 * (data[i] - 0xf0) * 10;
                 decoder.timeout(now);
             }
-            if (i % 7 == 3) decoder.expect_cursor_report();
             decoder.feed(data[i], now);
         }
         decoder.end_of_input();

@@ -99,9 +99,11 @@ copyright=$root/usr/share/doc/corvamel/copyright
 head -1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
     fail "the copyright file is not machine-readable"
 grep -qx 'License: Expat' "$copyright" || fail "the copyright file does not name the MIT (Expat) licence"
-# The licence text, as in LICENSE, is the copyright file's License paragraph.
-diff <(sed -n '/^Permission is hereby granted/,$p' "$source_dir/LICENSE") \
-     <(sed -n '/^ Permission is hereby granted/,$p' "$copyright" | sed 's/^ //; s/^\.$//') ||
+# The licence text of LICENSE is the copyright file's stand-alone Expat
+# paragraph, word for word.
+words() { tr -s ' \n' '\n\n' | sed '/^\.$/d; /^$/d'; }
+diff <(sed -n '/^Permission is hereby granted/,$p' "$source_dir/LICENSE" | words) \
+     <(awk -v RS= '/^License: Expat\n/' "$copyright" | sed 1d | words) ||
     fail "the copyright file's licence text is not LICENSE's"
 
 # ---- lintian ------------------------------------------------------------------

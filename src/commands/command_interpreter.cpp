@@ -63,16 +63,13 @@ bool CommandInterpreter::run_command(std::string_view text) {
 bool CommandInterpreter::run_child(const std::vector<std::string>& argv) {
     // The terminal must show what the program drew before the child writes under it.
     console_.show_progress();
-    ChildOutput output(console_);
-    const std::optional<Backend::ChildRun> run =
-        console_.run_child_on_terminal(argv, [&output](std::string_view bytes) { output.feed(bytes); });
-    if (!run) return run_into_model(argv, output);
-    output.finish();
+    const std::optional<Backend::ChildRun> run = console_.run_child_on_terminal(argv);
+    if (!run) {
+        ChildOutput output(console_);
+        return run_into_model(argv, output);
+    }
     if (run->start_error != 0) cannot_start(run->start_error);
-    if (run->cursor)
-        console_.place_cursor_left_by_child(run->cursor->first, run->cursor->second);
-    else
-        console_.bring_cursor_into_text_area();
+    console_.take_child_screen(run->screen);
     return exited_well(run->wait_status);
 }
 

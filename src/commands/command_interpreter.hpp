@@ -4,11 +4,11 @@
 // empty text starts COMSPEC, else $SHELL, else /bin/sh. Whatever the
 // command writes stays on the screen.
 //
-// On a terminal the back end runs the child on a terminal of its own that
-// it relays to the real one, and asks where the cursor was left
-// afterwards; without one (stream mode, tests) the child reads /dev/null.
-// Either way what the child writes is kept in the screen model too, so a
-// repaint shows it.
+// On a terminal the back end runs the child on a terminal it emulates, and
+// the child's screen, when it ends, becomes the model; without one (stream
+// mode, tests) the child reads /dev/null and its output is written onto the
+// model as a plain terminal would show it. Either way what the child wrote
+// is in the screen model, so a repaint shows it.
 #pragma once
 
 #include <string>

@@ -17,6 +17,7 @@
 #include "files/file_errors.hpp"
 #include "files/file_names.hpp"
 #include "files/files.hpp"
+#include "files/write_targets.hpp"
 
 namespace corvamel {
 namespace {
@@ -81,13 +82,10 @@ std::string reason_for(int error, const std::string& name) {
     }
 }
 
-// Copies `source` over `target`; returns the failure message, or nothing
-// when the file was copied. `data_file` says the target is one of the data
-// files' names: such a name is never written through a link (but for the
-// master file's, which is kept through its link as everywhere) nor taken for
-// a folder to copy into.
-std::optional<std::string> copy_file(const fs::path& source, const std::string& source_name, fs::path target,
-                                     const std::string& target_name, bool data_file) {
+// Copies `source` over `target` (copy_target's); returns the failure
+// message, or nothing when the file was copied.
+std::optional<std::string> copy_file(const fs::path& source, const std::string& source_name, const fs::path& target,
+                                     bool keep_mode, const std::string& target_name) {
     // Not blocking, and only a regular file: a named pipe or a device
     // (a link to /dev/zero) is never read for ever.
     const UniqueFd input(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
@@ -100,13 +98,6 @@ std::optional<std::string> copy_file(const fs::path& source, const std::string& 
         return "File not found - " + source_name;
     if (!S_ISREG(source_info.st_mode)) return "Access denied - " + source_name;
 
-    std::error_code ignored;
-    const bool master = data_file && created_form(target.filename().string()) == data_file::master;
-    if (!data_file && fs::is_directory(target, ignored)) target /= source.filename();
-    // A link is followed, so that the file it names is replaced, not the
-    // link; a data file's link other than the master file's is replaced.
-    if (!data_file || master) target = file_behind_link(target);
-
     mode_t mode = 0600;
     struct stat target_info {};
     if (::lstat(target.c_str(), &target_info) == 0 && !S_ISLNK(target_info.st_mode)) {
@@ -114,13 +105,42 @@ std::optional<std::string> copy_file(const fs::path& source, const std::string& 
         if (target_info.st_dev == source_info.st_dev && target_info.st_ino == source_info.st_ino)
             return std::string("File cannot be copied onto itself");
         if (is_read_only(target_info)) return "Access denied - " + target_name;
-        mode = target_info.st_mode & 07777;
+        // A file of another user's is replaced by one of the user's own, which
+        // only the user may read; the master file through its owner's link
+        // keeps its mode.
+        mode = keep_mode ? target_info.st_mode & 07777 : replacement_mode(target_info);
     }
 
     const CopyOutcome outcome = replace_with_copy(input.get(), target, mode);
     if (outcome.error == 0) return std::nullopt;
     if (outcome.reading_failed) return "Read error - " + source_name;
     return reason_for(outcome.error, target_name);
+}
+
+struct CopyTarget {
+    fs::path path;
+    bool owners_master_link = false;  // the master file through its owner's link: its mode is kept
+};
+
+// The file a copy onto `target` writes. `data_file` says the target is one
+// of the data files' names: such a name is never written through a link
+// (but for the master file's, through the link its owner made, as
+// everywhere) nor taken for a folder to copy into. Any other link is
+// followed, so that the file it names is replaced, not the link.
+CopyTarget copy_target(const fs::path& source, fs::path target, bool data_file) {
+    std::error_code ignored;
+    if (!data_file && fs::is_directory(target, ignored)) target /= source.filename();
+    if (!data_file) return {file_behind_link(target), false};
+    if (created_form(target.filename().string()) != data_file::master) return {target, false};
+    fs::path behind = master_file_behind_link(target);
+    const bool through_link = behind != target;
+    return {std::move(behind), through_link};
+}
+
+// The folder a copy writes in, when it is not the files' own.
+fs::path other_folder(const Files& files, const fs::path& target) {
+    fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    return folder == files.folder() ? fs::path() : folder;
 }
 
 }  // namespace
@@ -154,10 +174,24 @@ bool run_copy_command(Console& console, Files& files, std::string_view text) {
     const fs::path target =
         words.size() == 3 ? resolve_name(files, target_name) : files.resolve(source.filename().string());
     const bool data_file = target.parent_path() == files.folder() && data_file_named(target.filename().string());
+    const CopyTarget written = copy_target(source, target, data_file);
 
-    // The copy is a change to the folder's files like any other.
-    const FolderLock::Held held = files.lock_data_files();
-    if (const std::optional<std::string> failure = copy_file(source, source_name, target, target_name, data_file)) {
+    // The copy is a change to the folder's files like any other, made under
+    // the lock of the folder it writes in too. A folder elsewhere that cannot
+    // be locked (missing, or not to be read) is the copy's failure, told as
+    // the copy tells it, not the program's.
+    const fs::path elsewhere = other_folder(files, written.path);
+    if (!elsewhere.empty()) {
+        const UniqueFd folder(::open(elsewhere.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!folder) {
+            console.write_line(reason_for(errno, target_name));
+            console.write_line(none_copied);
+            return false;
+        }
+    }
+    const FolderLock::Held held = files.lock_data_files(elsewhere);
+    if (const std::optional<std::string> failure =
+            copy_file(source, source_name, written.path, written.owners_master_link, target_name)) {
         console.write_line(*failure);
         console.write_line(none_copied);
         return false;

@@ -5,7 +5,6 @@
 // (keys from a list, a fake clock).
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,26 +52,27 @@ public:
     virtual bool is_screen() const = 0;
 
     // Running a child process on the terminal. The back end gives the child
-    // a terminal of its own (a pseudo-terminal of the program's, whose
-    // foreground the child's process group is) and relays it to the real
-    // one: keys typed go to the child, what the child writes is shown and
-    // handed to `output` as it comes, so that the caller can keep it in the
-    // screen model `model`, which is what the terminal shows afterwards.
-    // Keys typed that the child did not read stay for the program. A stop
-    // signal meanwhile is passed on to the child, what is left of it after
-    // a short grace is killed, and then the back end throws TerminalLost
-    // as at any other wait. Without a terminal it returns nothing: the
-    // caller runs the child itself and writes its output into the model.
+    // a terminal of its own that it emulates (a pseudo-terminal of the
+    // program's, whose foreground the child's process group is, 80 columns
+    // by the program's rows): keys typed go to the child, and what the child
+    // writes is drawn as a screen of the child's own, which starts as the
+    // program's picture `model` and writes in the program's `colours` where
+    // the child names none. When the child has ended, that screen (its
+    // cells and cursor) is in the result, for the caller to take as its
+    // model. Keys typed that the child did not read stay for the program. A
+    // stop signal meanwhile is passed on to the child, what is left of it
+    // after a short grace is killed, and then the back end throws
+    // TerminalLost as at any other wait. Without a terminal it returns
+    // nothing: the caller runs the child itself and writes its output into
+    // the model.
     struct ChildRun {
         int start_error = 0;  // the error number when it could not be started
         std::optional<int> wait_status;  // as waitpid reports it, when it could be waited for
-        // Where the child left the cursor (row, column, clamped to the
-        // screen), when the terminal told.
-        std::optional<std::pair<int, int>> cursor;
+        // What the child's terminal showed when the child ended.
+        Screen screen;
     };
-    using ChildOutputSink = std::function<void(std::string_view)>;
     virtual std::optional<ChildRun> run_child_on_terminal(const std::vector<std::string>& /*argv*/,
-                                                          const ChildOutputSink& /*output*/, const Screen& /*model*/) {
+                                                          const Screen& /*model*/, Colours /*colours*/) {
         return std::nullopt;
     }
 

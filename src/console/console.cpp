@@ -61,9 +61,12 @@ void Console::put_character(std::uint8_t ch) {
     ++screen_.cursor_column;
 }
 
-void Console::place_cursor_left_by_child(int row, int column) {
-    screen_.cursor_row = std::clamp(row, 1, screen_rows);
-    screen_.cursor_column = std::clamp(column, 1, screen_columns);
+void Console::take_child_screen(const Screen& screen) {
+    for (int row = 1; row <= screen_rows; ++row)
+        std::copy_n(&screen.at(row, 1), screen_columns, &screen_.at(row, 1));
+    if (key_line_on_) draw_key_line();
+    screen_.cursor_row = std::clamp(screen.cursor_row, 1, screen_rows);
+    screen_.cursor_column = std::clamp(screen.cursor_column, 1, screen_columns);
     bring_cursor_into_text_area();
 }
 

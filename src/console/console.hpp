@@ -76,19 +76,20 @@ public:
     void line_end();
 
     // What a child process leaves on the screen stays there, as content
-    // that scrolls with the text area, until the next clear_screen. Its
-    // output is written into the model with write_child_character,
-    // move_child_cursor and line_end: on a terminal, while the back end
-    // relays the child (run_child_on_terminal returns what became of it),
-    // elsewhere by the caller, which runs the child itself when
-    // run_child_on_terminal returns nothing.
-    std::optional<Backend::ChildRun> run_child_on_terminal(const std::vector<std::string>& argv,
-                                                           const Backend::ChildOutputSink& output) {
-        return backend_.run_child_on_terminal(argv, output, screen_);
+    // that scrolls with the text area, until the next clear_screen. On a
+    // terminal the back end runs the child on a terminal it emulates
+    // (run_child_on_terminal returns what became of it, and the child's
+    // screen, which take_child_screen makes the model); elsewhere the
+    // caller runs the child itself when run_child_on_terminal returns
+    // nothing, and writes its output into the model with
+    // write_child_character, move_child_cursor and line_end.
+    std::optional<Backend::ChildRun> run_child_on_terminal(const std::vector<std::string>& argv) {
+        return backend_.run_child_on_terminal(argv, screen_, colours_);
     }
-    // Puts the cursor where the child left it (clamped to the screen), then
-    // brings it into the text area.
-    void place_cursor_left_by_child(int row, int column);
+    // The child's screen becomes the model: its cells (the key line drawn
+    // again over row 25 while it is shown) and its cursor, which is then
+    // brought into the text area.
+    void take_child_screen(const Screen& screen);
     // A character at the cursor in the current colours; behind column 80 a
     // line end comes first.
     void write_child_character(std::uint8_t code) { put_character(code); }

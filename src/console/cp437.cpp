@@ -349,6 +349,46 @@ std::optional<std::uint8_t> cp437_from_unicode(char32_t character) {
     return it->code;
 }
 
+namespace {
+
+// Latin Extended-A (U+0100-U+017F), each letter without its accent.
+constexpr std::string_view latin_extended_a_bases =
+    "AaAaAaCcCcCcCcDdDdEeEeEeEeEeGgGgGgGgHhHhIiIiIiIiIiJjJjKkkLlLlLlLlLlNnNnNnnNnOoOoOoOoRrRrRrSsSsSsSsTtTtTt"
+    "UuUuUuUuUuUuWwYyYZzZzZzs";
+static_assert(latin_extended_a_bases.size() == 0x80);
+
+struct LookAlike {
+    char32_t character;
+    std::uint8_t code;
+};
+// Sorted by character.
+constexpr LookAlike look_alikes[] = {
+    {0x00C0, 'A'}, {0x00C1, 'A'}, {0x00C2, 'A'}, {0x00C3, 'A'}, {0x00C8, 'E'}, {0x00CA, 'E'}, {0x00CB, 'E'},
+    {0x00CC, 'I'}, {0x00CD, 'I'}, {0x00CE, 'I'}, {0x00CF, 'I'}, {0x00D2, 'O'}, {0x00D3, 'O'}, {0x00D4, 'O'},
+    {0x00D5, 'O'}, {0x00D7, 'x'}, {0x00D8, 'O'}, {0x00D9, 'U'}, {0x00DA, 'U'}, {0x00DB, 'U'}, {0x00DD, 'Y'},
+    {0x00E3, 'a'}, {0x00F5, 'o'}, {0x00F8, 'o'}, {0x00FD, 'y'}, {0x2010, '-'}, {0x2011, '-'}, {0x2012, '-'},
+    {0x2013, '-'}, {0x2014, '-'}, {0x2015, '-'}, {0x2018, '\''}, {0x2019, '\''}, {0x201A, '\''}, {0x201B, '\''},
+    {0x201C, '"'}, {0x201D, '"'}, {0x201E, '"'}, {0x201F, '"'}, {0x2026, 0xFA}, {0x2032, '\''}, {0x2033, '"'},
+    {0x2039, '<'}, {0x203A, '>'}, {0x2212, '-'}, {0x2260, '#'}, {0x23BA, '-'}, {0x23BB, '-'}, {0x23BC, '_'},
+    {0x23BD, '_'}, {0x25C6, 0x04}, {0x2713, 0xFB}, {0x2714, 0xFB},
+};
+
+}  // namespace
+
+std::uint8_t cp437_nearest(char32_t character) {
+    if (const std::optional<std::uint8_t> code = cp437_from_unicode(character)) return *code;
+    // Blanks of every width, and the no-break ones.
+    if (character == 0x00A0 || (character >= 0x2000 && character <= 0x200A) || character == 0x202F ||
+        character == 0x205F || character == 0x3000)
+        return ' ';
+    if (character >= 0x0100 && character < 0x0180)
+        return static_cast<std::uint8_t>(latin_extended_a_bases[character - 0x0100]);
+    const auto it = std::lower_bound(std::begin(look_alikes), std::end(look_alikes), character,
+                                     [](const LookAlike& entry, char32_t c) { return entry.character < c; });
+    if (it != std::end(look_alikes) && it->character == character) return it->code;
+    return '?';
+}
+
 std::string cp437_text_to_utf8(std::string_view text) {
     std::string utf8;
     utf8.reserve(text.size());

@@ -14,6 +14,10 @@ std::string_view cp437_utf8(std::uint8_t code);
 char32_t cp437_unicode(std::uint8_t code);
 // The code whose glyph is this character, if any (ASCII maps to itself).
 std::optional<std::uint8_t> cp437_from_unicode(char32_t character);
+// The code that shows this character best: its own glyph, else a look-alike
+// (a Latin letter without its accent, a straight quote for a curly one, a
+// hyphen for a dash, a blank for another kind of blank), else '?'.
+std::uint8_t cp437_nearest(char32_t character);
 
 // A text of the program as the rest of the system spells it (command lines,
 // file names): ASCII as it is, control codes included; codes 128-255 as the

@@ -4,7 +4,8 @@
 // Coordinates are 1-based as the user sees them: rows 1-24 are the text
 // area, which scrolls; row 25 is the key line, which never scrolls.
 // A cell holds a code page 437 character code (0-255) and a PC colour pair
-// (foreground 0-15, background 0-7).
+// (foreground 0-15, background 0-7; what a child process left on the screen
+// may also have the bright backgrounds 8-15).
 #pragma once
 
 #include <array>

@@ -1,16 +1,20 @@
 #include "files/atomic_replace.hpp"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <system_error>
 #include <utility>
 
+#include "files/file_names.hpp"
+#include "system/bounded_lock.hpp"
 #include "system/descriptors.hpp"
 
 namespace corvamel {
@@ -27,24 +31,54 @@ void sync_folder(const std::filesystem::path& folder) {
     if (fd) ::fsync(fd.get());
 }
 
+// Letters and digits for a name no one can guess or has made before.
+std::string random_letters(std::size_t count) {
+    static constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char bytes[16] = {};
+    std::size_t got = 0;
+    while (got < count) {
+        const ssize_t n = ::getrandom(bytes + got, count - got, 0);
+        if (n > 0) {
+            got += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno != EINTR) {
+            // No random source (a very old kernel): the clock and a counter
+            // still make a name that EEXIST sends round again if it is taken.
+            static unsigned counter = 0;
+            unsigned long seed = static_cast<unsigned long>(::time(nullptr)) * 2654435761UL + ++counter;
+            for (; got < count; ++got, seed = seed * 6364136223846793005UL + 1442695040888963407UL)
+                bytes[got] = static_cast<unsigned char>(seed >> 33);
+        }
+    }
+    std::string letters(count, ' ');
+    for (std::size_t i = 0; i < count; ++i) letters[i] = alphabet[bytes[i] % alphabet.size()];
+    return letters;
+}
+
 }  // namespace
 
 ReplacementFile::ReplacementFile(std::filesystem::path target, mode_t mode)
     : target_(std::move(target)), mode_(mode) {
-    // ".NAME.XXXXXX", appended piece by piece: GCC 12 takes `"." + std::string`
-    // for a copy that may overlap itself and warns (-Wrestrict) at -O2 and above.
-    std::string hidden_name(1, '.');
-    hidden_name += target_.filename().string();
-    hidden_name += ".XXXXXX";
-    std::string name = (folder_of(target_) / hidden_name).string();
-    // mkostemp creates the name exclusively, with mode 0600.
-    fd_ = UniqueFd(::mkostemp(name.data(), O_CLOEXEC));
-    if (!fd_) {
+    const std::filesystem::path folder = folder_of(target_);
+    const std::string name = target_.filename().string();
+    static constexpr int attempts = 100;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        std::string path =
+            (folder / temporary_file_name(name, ::getpid(), random_letters(temporary_random_letters))).string();
+        // Registered before it exists, so that no signal that ends the
+        // program comes between the file and its registration.
+        registered_ = TemporaryFileName(path);
+        fd_ = UniqueFd(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (fd_) {
+            // The proof that its maker is alive, for the sweep of stale
+            // temporary files (files/folder_lock.hpp); held until the rename.
+            lock_at_once(fd_.get());
+            temporary_ = std::move(path);
+            return;
+        }
         error_ = errno;
-        return;
+        registered_.reset();
+        if (error_ != EEXIST) return;
     }
-    registered_ = TemporaryFileName(name);
-    temporary_ = std::move(name);
 }
 
 ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
@@ -92,10 +126,13 @@ int sync_file(int fd) {
 int move_into_place(UniqueFd file, const std::filesystem::path& from, const std::filesystem::path& target,
                     mode_t mode) {
     if (::fchmod(file.get(), mode) != 0) return errno;
-    if (file.close() != 0 && errno != EINTR) return errno;
-    // One rename: the target holds its old content or all the new one.
+    // One rename: the target holds its old content or all the new one. The
+    // file stays open until then, so that its maker's lock on it holds.
     if (std::rename(from.c_str(), target.c_str()) != 0) return errno;
     sync_folder(folder_of(target));
+    // Synced before: a close has nothing left to write out, and the target
+    // is in place whatever it says.
+    file.reset();
     return 0;
 }
 

@@ -20,12 +20,15 @@
 namespace corvamel {
 
 // A temporary file that is to take the place of its target: created fresh
-// in the target's folder (a left-over name is never opened), exclusive,
-// mode 0600 and closed on exec, and registered so that a signal that ends
-// the program removes it (system/temporary_files.hpp). Until commit() it is
-// only a temporary file: one that is dropped, discarded or fails is removed,
-// and the target is as it was. Made in a data files' folder, it is made
-// under that folder's lock (files/folder_lock.hpp).
+// in the target's folder under a name of this program's own
+// (files/file_names.hpp; a left-over name is never opened), exclusive, mode
+// 0600 and closed on exec. Its name is registered before the file is made,
+// so that a signal that ends the program at any point removes it
+// (system/temporary_files.hpp), and its maker holds a lock on it until the
+// rename, which tells the sweep of stale temporary files that it is alive.
+// Until commit() it is only a temporary file: one that is dropped, discarded
+// or fails is removed, and the target is as it was. Made in a data files'
+// folder, it is made under that folder's lock (files/folder_lock.hpp).
 class ReplacementFile {
 public:
     // `mode` is what the target has once replaced: its own when it exists.
@@ -68,8 +71,8 @@ int sync_file(int fd);
 
 // The steps every replace ends with, for a new file that was written under
 // a name of its own (the work files of the master file's rewrite) and
-// synced: `file`, open on `from`, gets `mode`, is closed and renamed over
-// `target`, and the target's folder is synced. On a failure `from` stays.
+// synced: `file`, open on `from`, gets `mode`, is renamed over `target` and
+// then closed, and the target's folder is synced. On a failure `from` stays.
 int move_into_place(UniqueFd file, const std::filesystem::path& from, const std::filesystem::path& target,
                     mode_t mode);
 

@@ -59,6 +59,14 @@ std::string file_cause(const std::filesystem::path& path, std::string_view reaso
     return cause;
 }
 
+std::string folder_cause(const std::filesystem::path& folder, std::string_view reason) {
+    const std::string name = shown_name(folder);
+    std::string cause = name == "." ? "the current folder (" : "the folder " + name + " (";
+    cause += reason;
+    cause += ')';
+    return cause;
+}
+
 std::string file_cause(const std::filesystem::path& path, int error_number) {
     if (error_number != ENOENT) return file_cause(path, std::strerror(error_number));
     std::string reason = in_current_folder(path) ? "no such file in the current folder" : "no such file";

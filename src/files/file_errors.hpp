@@ -25,6 +25,8 @@ std::string file_error_message(int error_number);
 std::string file_cause(const std::filesystem::path& path, int error_number);
 // The same with a reason of the program's own (a check it makes itself).
 std::string file_cause(const std::filesystem::path& path, std::string_view reason);
+// The same for a folder: "the current folder (REASON)" or "the folder PATH (REASON)".
+std::string folder_cause(const std::filesystem::path& folder, std::string_view reason);
 
 // The reasons of the checks the program makes itself.
 inline constexpr std::string_view read_only_reason = "read-only: its owner has no write permission";
@@ -33,6 +35,11 @@ inline constexpr std::string_view taken_reason = "a file of that name is already
 inline constexpr std::string_view not_regular_reason = "not a plain file: a named pipe, a socket or a device";
 inline constexpr std::string_view link_reason = "a symbolic link, which is not followed for this file";
 inline constexpr std::string_view master_alias_reason = "the master file under another name";
+inline constexpr std::string_view other_names_reason =
+    "it has other names (hard links), which would hold the passwords too";
+inline constexpr std::string_view other_owner_reason = "owned by another user, who would be given the passwords";
+inline constexpr std::string_view link_owner_reason =
+    "a symbolic link that the owner of the file it names did not make, which is not followed";
 
 // Read-only is the owner having no write bit in the mode.
 inline bool is_read_only(const struct stat& status) { return (status.st_mode & S_IWUSR) == 0; }

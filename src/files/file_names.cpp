@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <string>
 #include <memory>
 
 namespace corvamel {
@@ -30,16 +31,40 @@ std::optional<std::string_view> data_file_named(std::string_view name) {
 
 std::string created_form(std::string_view name) { return std::string(data_file_named(name).value_or(name)); }
 
+namespace {
+
+constexpr std::string_view maker_mark = ".corvamel-";
+
+bool letter_or_digit(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+std::string temporary_file_name(std::string_view name, long process, std::string_view random_part) {
+    std::string temporary = ".";
+    temporary += name;
+    temporary += maker_mark;
+    temporary += std::to_string(process);
+    temporary += '.';
+    temporary += random_part;
+    return temporary;
+}
+
 bool is_temporary_file_name(std::string_view name) {
-    // mkostemp's six letters and digits behind the name and a dot.
-    constexpr std::size_t random_part = 6;
-    if (name.size() < 2 + random_part + 1 || name.front() != '.') return false;
-    const std::string_view random = name.substr(name.size() - random_part);
-    const bool random_like = std::all_of(random.begin(), random.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    });
-    const std::string_view inner = name.substr(1, name.size() - 1 - random_part);
-    return random_like && inner.back() == '.' && data_file_named(inner.substr(0, inner.size() - 1)).has_value();
+    // From the end: the random part, a dot, the digits of the process, the mark.
+    if (name.size() < 1 + 1 + maker_mark.size() + 1 + 1 + temporary_random_letters || name.front() != '.')
+        return false;
+    const std::string_view random = name.substr(name.size() - temporary_random_letters);
+    if (!std::all_of(random.begin(), random.end(), letter_or_digit)) return false;
+    std::string_view rest = name.substr(0, name.size() - temporary_random_letters);
+    if (rest.back() != '.') return false;
+    rest.remove_suffix(1);
+    std::size_t digits = 0;
+    while (digits < rest.size() && digit(rest[rest.size() - 1 - digits])) ++digits;
+    if (digits == 0 || digits > 10) return false;
+    rest.remove_suffix(digits);
+    // Something in front of the mark: the name of the file it was to replace.
+    return rest.size() > 1 + maker_mark.size() && rest.ends_with(maker_mark);
 }
 
 std::optional<std::string> find_entry(const std::filesystem::path& folder, std::string_view name) {

@@ -54,8 +54,14 @@ std::optional<std::string_view> data_file_named(std::string_view name);
 // `name` is one of its forms, else `name` itself.
 std::string created_form(std::string_view name);
 
-// The name of the hidden temporary file of an atomic replace of a data file
-// (".<name>.XXXXXX", files/atomic_replace.hpp), in any letter case.
+// The hidden temporary file of a whole-file write of the file `name`
+// (files/atomic_replace.hpp): ".<name>.corvamel-<process id>.<random part>",
+// the random part temporary_random_letters letters and digits. The program's
+// name and its maker's process id in it make a shape of this program's own:
+// rsync, editors and sync tools make ".<name>.<six letters>" and the like,
+// and such files are never taken for the program's.
+inline constexpr std::size_t temporary_random_letters = 6;
+std::string temporary_file_name(std::string_view name, long process, std::string_view random_part);
 bool is_temporary_file_name(std::string_view name);
 
 // The name of the folder entry that `name` finds, as it is on disk.

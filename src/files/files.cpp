@@ -20,6 +20,7 @@
 #include "files/file_errors.hpp"
 #include "files/file_names.hpp"
 #include "files/line_end.hpp"
+#include "files/write_targets.hpp"
 
 namespace corvamel {
 
@@ -61,13 +62,6 @@ void check_regular(const struct stat& st, const std::filesystem::path& path) {
 }
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
-UniqueFd create_file(const std::filesystem::path& path, int flags) {
-    UniqueFd fd(::open(path.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (!fd) fail_with(errno, path);
-    ::fchmod(fd.get(), 0600);  // whatever the umask says
-    return fd;
-}
 
 UniqueFd open_existing(const std::filesystem::path& path, int flags) {
     UniqueFd fd(::open(path.c_str(), flags | O_CLOEXEC));
@@ -236,7 +230,7 @@ OpenChannel Files::open_for_writing(int channel, std::string_view name) {
         if (!S_ISLNK(st.st_mode)) {
             check_writable(st, target);
             check_regular(st, target);
-            mode = st.st_mode & 07777;
+            mode = replacement_mode(st);
         }
     } else if (errno != ENOENT) {
         fail_with(errno, target);
@@ -253,8 +247,9 @@ OpenChannel Files::open_for_writing(int channel, std::string_view name) {
 
 OpenChannel Files::open_for_appending(int channel, std::string_view name) {
     check_free(channel);
-    UniqueFd fd = open_appended_file(name);
-    // Where the bytes go is found when they are written (find_append_end).
+    // A missing file is made when the bytes are written or the channel is
+    // closed, under the lock (find_append_end); where the bytes go is found then too.
+    UniqueFd fd = open_appended_file(name, false);
     const std::string kept_name(name);
     channels_[channel] = std::make_unique<Channel>(
         ChannelMode::appending,
@@ -264,7 +259,7 @@ OpenChannel Files::open_for_appending(int channel, std::string_view name) {
     return opened(channel);
 }
 
-UniqueFd Files::open_appended_file(std::string_view name) {
+UniqueFd Files::open_appended_file(std::string_view name, bool create) {
     // The master file may be a link to the file that holds it; no other data
     // file is appended to through a link, nor may it be the master file under
     // another name.
@@ -272,9 +267,14 @@ UniqueFd Files::open_appended_file(std::string_view name) {
     const std::filesystem::path path = resolve(name);
     const int flags = O_RDWR | O_NONBLOCK | O_NOCTTY | (master ? 0 : O_NOFOLLOW);
     struct stat st;
-    const int looked = master ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
+    int looked = ::lstat(path.c_str(), &st);
+    // The master file's link, and then the file it names.
+    const bool master_link = master && looked == 0 && S_ISLNK(st.st_mode);
+    const struct stat link = st;
+    if (master_link) looked = ::stat(path.c_str(), &st);
     if (looked != 0 && errno != ENOENT) fail_with(errno, path);
     UniqueFd fd;
+    if (looked != 0 && !create) return fd;
     if (looked != 0) {
         fd = UniqueFd(::open(path.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         if (fd) {
@@ -293,12 +293,21 @@ UniqueFd Files::open_appended_file(std::string_view name) {
     if (::fstat(fd.get(), &st) != 0) fail_with(errno, path);
     check_writable(st, path);
     check_regular(st, path);
+    // The master file through a link only where the owner of the file it
+    // names made the link; and no password goes into a file with other names
+    // or of another user's.
+    if (master_link && !is_owners_link(link, st))
+        throw FatalError("Path/File access error", file_cause(path, link_owner_reason));
+    // The master file under another name is named as such: it is a hard link
+    // too, but that it is the master is the more telling cause.
     if (!master) {
         struct stat master_status;
         const std::filesystem::path master_path = resolve(data_file::master);
         if (::stat(master_path.c_str(), &master_status) == 0 && same_file(st, master_status))
             throw FatalError("Path/File access error", file_cause(path, master_alias_reason));
     }
+    if (const std::string_view why = append_refusal(st, master_link); !why.empty())
+        throw FatalError("Path/File access error", file_cause(path, why));
     return fd;
 }
 
@@ -313,7 +322,7 @@ AppendEnd Files::find_append_end(UniqueFd opened, const std::string& name) {
     const bool still_there = opened && ::fstat(opened.get(), &mine) == 0 &&
                              (master ? ::stat(path.c_str(), &now) : ::lstat(path.c_str(), &now)) == 0 &&
                              same_file(mine, now);
-    end.fd = still_there ? std::move(opened) : open_appended_file(name);
+    end.fd = still_there ? std::move(opened) : open_appended_file(name, true);
     const int fd = end.fd.get();
     struct stat st;
     if (::fstat(fd, &st) != 0) fail_with(errno, path);
@@ -438,9 +447,16 @@ OpenChannel Files::open_work_file(int channel, std::string_view work_name) {
     } else if (errno != ENOENT) {
         fail_with(errno, path);
     }
-    UniqueFd fd = create_file(path, O_WRONLY | O_NOFOLLOW);
-    // Gone again if the rewrite does not get to its rename.
+    // Gone again if the rewrite does not get to its rename; registered
+    // first, so that no signal comes between the file and its registration.
     lock_.remove_at_release(path);
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!fd) {
+        const int error = errno;
+        lock_.keep(path);  // not ours: made by someone else meanwhile
+        fail_with(error, path);
+    }
+    ::fchmod(fd.get(), 0600);  // whatever the umask says
     channels_[channel] =
         std::make_unique<Channel>(ChannelMode::appending, std::make_unique<RecordWriter>(std::move(fd), 0), path);
     return opened(channel);
@@ -461,22 +477,27 @@ void Files::replace_with_work_file(int channel, std::string_view work_name, std:
 
     const auto master = find_entry(folder_, master_name);
     if (!master) fail_with(ENOENT, resolve(master_name));
-    const std::filesystem::path master_path = file_behind_link(folder_ / *master);
+    // Through the link its owner made to the file it names, which keeps its
+    // mode; any other link is replaced by a file of its own.
+    const std::filesystem::path master_path = master_file_behind_link(folder_ / *master);
     struct stat master_status;
-    if (::stat(master_path.c_str(), &master_status) != 0) fail_with(errno, master_path);
-    check_writable(master_status, master_path);
-    check_regular(master_status, master_path);
+    if (::lstat(master_path.c_str(), &master_status) != 0) fail_with(errno, master_path);
+    mode_t mode = 0600;
+    if (!S_ISLNK(master_status.st_mode)) {
+        check_writable(master_status, master_path);
+        check_regular(master_status, master_path);
+        mode = master_path == folder_ / *master ? replacement_mode(master_status) : master_status.st_mode & 07777;
+    }
 
     const auto work = find_entry(folder_, work_name);
     if (!work) fail_with(ENOENT, resolve(work_name));
     const std::filesystem::path work_path = folder_ / *work;
-    const mode_t mode = master_status.st_mode & 07777;
     int error = move_into_place(std::move(work_file), work_path, master_path, mode);
     if (error == EXDEV) error = copy_across(work_path, master_path, mode);
     if (error != 0) fail_with(error, master_path);
     lock_.keep(work_path);
 }
 
-FolderLock::Held Files::lock_data_files() { return lock_.hold(); }
+FolderLock::Held Files::lock_data_files(const std::filesystem::path& also) { return lock_.hold(also); }
 
 }  // namespace corvamel

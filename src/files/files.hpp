@@ -23,9 +23,11 @@
 // whole-file write from its open to its close, an append while its bytes
 // are written, a delete or a rename for its length; a change that depends
 // on what it read first (the add, the rewrites, the copies) holds the lock
-// through lock_data_files() from that read on. A name that is not a regular
+// through lock_data_files() from that read on. A change that cannot have the
+// lock is refused before it touches anything. A name that is not a regular
 // file (a named pipe, a socket, a device) is refused at once with
-// "Path/File access error", never read or waited on.
+// "Path/File access error", never read or waited on; a password goes only
+// into a file of the user's own without other names (files/write_targets.hpp).
 #pragma once
 
 #include <array>
@@ -61,21 +63,26 @@ public:
     // The changes a copy makes that depend on what it read: held from the
     // read on, the lock keeps every other copy's changes out until the hold
     // is dropped. A copy that keeps the lock for more than a few seconds
-    // makes this stop with "File already open".
-    FolderLock::Held lock_data_files();
+    // makes this stop with "File already open"; a folder that cannot be
+    // locked, with "Path/File access error". `also`: a folder outside this
+    // one that the change writes in (files/folder_lock.hpp).
+    FolderLock::Held lock_data_files(const std::filesystem::path& also = {});
 
     OpenChannel open_for_reading(int channel, std::string_view name);
     // Written as a whole: the file reaches its name complete when the
     // channel is closed, or not at all. A link in the name's place is
     // replaced, never written through. The lock is held until the close.
     OpenChannel open_for_writing(int channel, std::string_view name);
-    // Creates a missing file. The bytes go, when they are written out (at
-    // the close), to the end of the file as it is then, under the lock: its
-    // first byte 26, cutting the file there, or its end when it holds none;
-    // a CR LF goes first when the data does not end with a line end by the
-    // reading rules. The master file may be a link to the file that holds
-    // it; another data file is refused when it is a link or the master file
-    // under another name.
+    // The bytes go, when they are written out (at the close), to the end of
+    // the file as it is then, under the lock: its first byte 26, cutting the
+    // file there, or its end when it holds none; a CR LF goes first when the
+    // data does not end with a line end by the reading rules. A missing file
+    // is created then too (or at a close without a byte), under the lock.
+    // The master file may be a link to the file that holds it, when the
+    // owner of that file made the link; another data file is refused when it
+    // is a link or the master file under another name, and every one when
+    // it has other names (hard links) or is another user's
+    // (files/write_targets.hpp).
     OpenChannel open_for_appending(int channel, std::string_view name);
     void close_file(int channel);
     void close_all_files();
@@ -130,7 +137,9 @@ private:
     void write_to(int channel, std::string_view bytes);
     void close_channel(int channel, bool sync);
     UniqueFd close_keeping_file(int channel);
-    UniqueFd open_appended_file(std::string_view name);
+    // The file, checked; a missing one is made when `create` says so, else
+    // there is none yet.
+    UniqueFd open_appended_file(std::string_view name, bool create);
     AppendEnd find_append_end(UniqueFd opened, const std::string& name);
 
     std::filesystem::path folder_;

@@ -5,43 +5,126 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <string>
 
 #include "core/fatal.hpp"
 #include "files/file_errors.hpp"
 #include "files/file_names.hpp"
+#include "files/write_targets.hpp"
 #include "system/bounded_lock.hpp"
+#include "system/system_clock.hpp"
 
 namespace corvamel {
+namespace {
+
+[[noreturn]] void refuse(const std::filesystem::path& folder, const std::string& what, int error) {
+    throw FatalError("Path/File access error",
+                     folder_cause(folder, what + ": " + std::strerror(error) +
+                                              "; without its lock another copy of the program could change the "
+                                              "same files at the same time, so nothing was changed"));
+}
+
+}  // namespace
 
 FolderLock::FolderLock(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
-FolderLock::Held FolderLock::hold() {
-    if (depth_ == 0) acquire();
+FolderLock::Held FolderLock::hold(const std::filesystem::path& also) {
+    if (depth_ == 0) {
+        const std::optional<std::filesystem::path> master = master_folder();
+        const std::filesystem::path* folders[] = {&folder_, nullptr, nullptr};
+        std::size_t count = 1;
+        if (master) folders[count++] = &*master;
+        if (!also.empty()) folders[count++] = &also;
+        lock_folders({folders, count});
+    } else if (!also.empty()) {
+        const std::filesystem::path* folders[] = {&also};
+        lock_folders(folders);
+    }
     ++depth_;
     return Held(*this);
 }
 
-void FolderLock::acquire() {
-    // Opened for each outermost hold: nothing stays open between changes.
-    fd_ = UniqueFd(::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    // A folder that cannot be opened for reading cannot be locked either;
-    // its files are found by their exact names and worked on as before.
-    if (!fd_) return;
-    const int error = lock_within(fd_.get(), longest_wait_seconds);
-    if (error == ETIMEDOUT) {
-        fd_.reset();
-        throw FatalError("File already open",
-                         file_cause(folder_, "another copy of the program has held the lock on this folder's data "
-                                             "files for " + std::to_string(static_cast<int>(longest_wait_seconds)) + " seconds"));
+std::optional<std::filesystem::path> FolderLock::master_folder() const {
+    // The common case in one call: the master file under its own name, no link.
+    std::filesystem::path master = folder_ / data_file::master;
+    struct stat st;
+    if (::lstat(master.c_str(), &st) == 0) {
+        if (!S_ISLNK(st.st_mode)) return std::nullopt;
+    } else {
+        const std::optional<std::string> entry = find_entry(folder_, data_file::master);
+        if (!entry) return std::nullopt;
+        master = folder_ / *entry;
     }
-    if (error != 0) {
-        fd_.reset();
-        return;
+    const std::filesystem::path behind = master_file_behind_link(master);
+    if (behind == master) return std::nullopt;
+    return behind.parent_path();
+}
+
+void FolderLock::lock_folders(std::span<const std::filesystem::path* const> folders) {
+    struct Opened {
+        const std::filesystem::path* path = nullptr;
+        Locked locked;
+    };
+    std::array<Opened, 3> opened;
+    std::size_t count = 0;
+    // A lone folder was locked without its numbers: they are wanted now.
+    for (Locked& held : locked_) {
+        struct stat st;
+        if (held.inode == 0 && ::fstat(held.fd.get(), &st) == 0) {
+            held.device = st.st_dev;
+            held.inode = st.st_ino;
+        }
     }
-    remove_stale_files();
+    for (const std::filesystem::path* folder : folders) {
+        // A folder that cannot be read cannot be locked either; its files are
+        // then never changed.
+        UniqueFd fd(::open(folder->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!fd) refuse(*folder, "cannot be opened for reading", errno);
+        // A lone folder needs no order and cannot be held twice.
+        if (folders.size() == 1 && locked_.empty()) {
+            opened[count++] = Opened{folder, Locked{std::move(fd), 0, 0}};
+            break;
+        }
+        struct stat st;
+        if (::fstat(fd.get(), &st) != 0) refuse(*folder, "cannot be opened for reading", errno);
+        const auto same = [&](const Locked& l) { return l.device == st.st_dev && l.inode == st.st_ino; };
+        bool twice = std::any_of(locked_.begin(), locked_.end(), same);
+        for (std::size_t i = 0; i < count; ++i) twice = twice || same(opened[i].locked);
+        if (twice) continue;  // one folder by two paths: one lock
+        opened[count++] = Opened{folder, Locked{std::move(fd), st.st_dev, st.st_ino}};
+    }
+    // In the order of their numbers (at most three of them: an insertion).
+    const auto before = [](const Opened& a, const Opened& b) {
+        return std::pair(a.locked.device, a.locked.inode) < std::pair(b.locked.device, b.locked.inode);
+    };
+    for (std::size_t i = 1; i < count; ++i)
+        for (std::size_t k = i; k > 0 && before(opened[k], opened[k - 1]); --k) std::swap(opened[k], opened[k - 1]);
+
+    const std::size_t first = locked_.size();
+    const double deadline = monotonic_now() + longest_wait_seconds;
+    for (std::size_t i = 0; i < count; ++i) {
+        Opened& folder = opened[i];
+        const int error = lock_within(folder.locked.fd.get(), std::max(deadline - monotonic_now(), 0.001));
+        if (error != 0) {
+            // Those this call took go back; a hold outside it keeps its own.
+            for (std::size_t k = first; k < locked_.size(); ++k) unlock(locked_[k].fd.get());
+            locked_.resize(first);
+            if (error == ETIMEDOUT)
+                throw FatalError("File already open",
+                                 folder_cause(*folder.path, "another copy of the program has held the lock on its "
+                                                            "data files for " +
+                                                                std::to_string(static_cast<int>(longest_wait_seconds)) +
+                                                                " seconds"));
+            refuse(*folder.path, "cannot be locked", error);
+        }
+        locked_.push_back(std::move(folder.locked));
+        remove_stale_files(*folder.path, locked_.back().fd.get());
+    }
 }
 
 void FolderLock::release() noexcept {
@@ -51,8 +134,8 @@ void FolderLock::release() noexcept {
         owned.name.reset();
     }
     owned_.clear();
-    if (fd_) unlock(fd_.get());
-    fd_.reset();
+    for (auto it = locked_.rbegin(); it != locked_.rend(); ++it) unlock(it->fd.get());
+    locked_.clear();
 }
 
 void FolderLock::remove_at_release(const std::filesystem::path& path) {
@@ -63,17 +146,26 @@ void FolderLock::keep(const std::filesystem::path& path) {
     std::erase_if(owned_, [&](const Owned& owned) { return owned.path == path; });
 }
 
-void FolderLock::remove_stale_files() {
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder_.c_str()), ::closedir);
+void FolderLock::remove_stale_files(const std::filesystem::path& path, int folder) {
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(path.c_str()), ::closedir);
     if (!dir) return;
+    const uid_t user = program_user();
     while (const dirent* entry = ::readdir(dir.get())) {
-        const std::string_view name(entry->d_name);
-        if (!is_temporary_file_name(name)) continue;
-        // Only what a run makes: a regular file. A link, a named pipe or a
-        // folder under such a name is not ours and stays.
+        if (!is_temporary_file_name(entry->d_name)) continue;
+        // Only what a run of the user's makes: a regular file of the user's
+        // own. A link, a named pipe or a folder under such a name is not ours
+        // and stays; it is never opened.
         struct stat st;
-        if (::fstatat(fd_.get(), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-        ::unlinkat(fd_.get(), entry->d_name, 0);
+        if (::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != user)
+            continue;
+        const UniqueFd file(::openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        struct stat opened;
+        if (!file || ::fstat(file.get(), &opened) != 0 || opened.st_ino != st.st_ino || opened.st_dev != st.st_dev)
+            continue;
+        // Its maker, alive, holds a lock on it (on this machine or, on a
+        // network file system, on another): then it stays.
+        if (nobody_holds(file.get())) ::unlinkat(folder, entry->d_name, 0);
     }
 }
 

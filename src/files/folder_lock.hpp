@@ -6,23 +6,43 @@
 //
 // It is an exclusive flock on the folder itself: nothing to create, so
 // nothing that can be left behind, planted or refused in a folder where the
-// program may write its data files but not make new ones. Holds nest: the
-// lock is taken by the outermost hold and given back by it.
+// program may write its data files but not make new ones, and every copy
+// reaches the same lock by whatever path it names the folder. A change is
+// made under the lock of every folder it writes in: this one, the folder the
+// master file really is in when it is a link that is written through (two
+// folders whose master files link to one file share that folder's lock), and
+// the folder of a file a copy writes elsewhere. The locks are taken in one
+// order, that of the folders' device and inode numbers, so that two copies
+// never each hold one and wait for the other. Holds nest: the locks are
+// taken by the outermost hold and given back by it.
 //
-// A copy that holds it for longer than longest_wait_seconds (one stopped
-// with Ctrl+Z in the middle of a SORT) makes the waiting one stop with "File
-// already open", having changed nothing. A file system that keeps no such
-// locks (flock refused) is worked on without one, as before.
+// The lock is never done without. A copy that holds it for longer than
+// longest_wait_seconds (one stopped with Ctrl+Z in the middle of a SORT)
+// makes the waiting one stop with "File already open", having changed
+// nothing; a passing failure (EINTR, ENOLCK) is tried again within that
+// wait. A folder that cannot be opened for reading (mode 0311: no lock can be
+// had on it) or locked at all (a file system that keeps no such locks) stops
+// the change with "Path/File access error" before anything is changed, the
+// cause on standard error.
 //
-// Whenever the lock is taken, the hidden temporary files that a killed copy
-// left (those of an atomic replace of a data file, each a whole copy of
-// passwords) are removed: the live copies make theirs only while they hold
-// the lock, so any that are there then are stale. (A work file of the
-// master file's rewrite left by a killed run goes when the next rewrite
-// makes its own.)
+// On NFS and SMB the Linux client keeps a folder's flock on the machine that
+// takes it (it passes locks to the server for files only): copies on one
+// machine exclude each other as anywhere, copies on two machines do not.
+//
+// Whenever a folder's lock is taken, the hidden temporary files that a
+// killed copy left there (those of a whole-file write, each a whole copy of
+// passwords) are removed: only names of this program's own shape
+// (files/file_names.hpp), regular files of the user's own, and only when no
+// one holds the lock their maker keeps on each while it lives. (A work file
+// of the master file's rewrite left by a killed run goes when the next
+// rewrite makes its own.)
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
+#include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -65,24 +85,35 @@ public:
         FolderLock* lock_ = nullptr;
     };
 
-    // Waits for the lock (silently, at most longest_wait_seconds); then
-    // "File already open".
-    Held hold();
+    // Waits for the locks (silently, at most longest_wait_seconds in all);
+    // then "File already open". `also`: a folder outside this one that the
+    // change writes in. A nested hold that names a folder not yet held takes
+    // its lock behind the others.
+    Held hold(const std::filesystem::path& also = {});
     bool held() const { return depth_ > 0; }
 
     // A file made under the lock that must not outlive the hold (a work
     // file): removed when the outermost hold ends, and by a signal that ends
-    // the program, unless it was kept (renamed into place) before.
+    // the program, unless it was kept (renamed into place) before. Called
+    // before the file is made, so that no signal comes in between.
     void remove_at_release(const std::filesystem::path& path);
     void keep(const std::filesystem::path& path);
 
 private:
-    void acquire();
+    struct Locked {
+        UniqueFd fd;  // the folder, locked
+        dev_t device;  // 0 with the inode when it is the only folder locked
+        ino_t inode;
+    };
+
+    std::optional<std::filesystem::path> master_folder() const;
+    void lock_folders(std::span<const std::filesystem::path* const> folders);
     void release() noexcept;
-    void remove_stale_files();
+    // `folder` is open on `path`, and locked.
+    void remove_stale_files(const std::filesystem::path& path, int folder);
 
     std::filesystem::path folder_;
-    UniqueFd fd_;  // the folder, locked, while a hold lives
+    std::vector<Locked> locked_;  // while a hold lives; nothing stays open between changes
     int depth_ = 0;
     struct Owned {
         std::filesystem::path path;

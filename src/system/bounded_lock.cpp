@@ -59,28 +59,44 @@ private:
     bool armed_ = false;
 };
 
+// An error that may be gone a moment later: a signal cut the call short, or
+// the system's lock table (a network file system's lock service) was full.
+bool passing(int error) { return error == EINTR || error == ENOLCK; }
+
+int try_lock(int fd) { return ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno; }
+
 }  // namespace
 
 int lock_within(int fd, double seconds) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
-    if (errno != EWOULDBLOCK && errno != EINTR) return errno;
+    int error = try_lock(fd);
+    if (error == 0) return 0;
+    if (error != EWOULDBLOCK && !passing(error)) return error;
 
     const double deadline = monotonic_now() + seconds;
     const WaitTimer timer(seconds);
     for (;;) {
-        if (!timer.armed()) {
-            // No timer to be had: look again every few milliseconds.
-            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
-            if (errno != EWOULDBLOCK && errno != EINTR) return errno;
-            if (monotonic_now() >= deadline) return ETIMEDOUT;
+        if (error == ENOLCK || !timer.armed()) {
+            // Asked again every few milliseconds: a lock the system could not
+            // give may be there at the next call, and without a timer a
+            // blocking call could not be cut short.
             const timespec pause = as_timespec(0.005);
             nanosleep(&pause, nullptr);
-            continue;
+            error = try_lock(fd);
+        } else {
+            error = ::flock(fd, LOCK_EX) == 0 ? 0 : errno;
         }
-        if (::flock(fd, LOCK_EX) == 0) return 0;
-        if (errno != EINTR) return errno;
-        if (monotonic_now() >= deadline) return ETIMEDOUT;
+        if (error == 0) return 0;
+        if (error != EWOULDBLOCK && !passing(error)) return error;
+        if (monotonic_now() >= deadline) return error == ENOLCK ? ENOLCK : ETIMEDOUT;
     }
+}
+
+int lock_at_once(int fd) { return try_lock(fd); }
+
+bool nobody_holds(int fd) {
+    if (::flock(fd, LOCK_SH | LOCK_NB) != 0) return false;
+    ::flock(fd, LOCK_UN);
+    return true;
 }
 
 void unlock(int fd) { ::flock(fd, LOCK_UN); }

@@ -10,9 +10,17 @@
 namespace corvamel {
 
 // 0 once the lock is held; ETIMEDOUT when another holder kept it for
-// `seconds`; else the errno of flock (ENOLCK, EOPNOTSUPP: the file system
-// keeps no such locks).
+// `seconds`; ENOLCK when the system had no lock to give all that time (a
+// passing ENOLCK, like EINTR, is asked again within the wait); else the
+// errno of flock at once (EOPNOTSUPP, EBADF: no such lock to be had here).
 int lock_within(int fd, double seconds);
+// Takes the lock at once when it is free: 0, else the errno of flock
+// (EWOULDBLOCK: someone holds it).
+int lock_at_once(int fd);
+// Whether nobody holds an exclusive lock on the file `fd` is open on (a
+// shared lock is taken and given back at once). False too when no lock can
+// be had at all: then nothing is proved.
+bool nobody_holds(int fd);
 // Gives the lock back.
 void unlock(int fd);
 

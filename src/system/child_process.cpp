@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "system/descriptors.hpp"
 #include "system/system_clock.hpp"
@@ -45,11 +46,23 @@ int spawn_child(const std::vector<std::string>& argv, const SpawnFileActions* ac
     if (options.new_session) flags |= POSIX_SPAWN_SETSID;
     posix_spawnattr_setflags(&attributes, flags);
 
+    std::string terminal_entry;
+    std::vector<char*> environment;
+    char** child_environment = environ;
+    if (options.terminal_type) {
+        terminal_entry = std::string("TERM=") + options.terminal_type;
+        for (char** entry = environ; entry && *entry; ++entry)
+            if (std::strncmp(*entry, "TERM=", 5) != 0) environment.push_back(*entry);
+        environment.push_back(terminal_entry.data());
+        environment.push_back(nullptr);
+        child_environment = environment.data();
+    }
+
     const char* program = pointers.front();
     const bool on_path = argv.front().find('/') == std::string::npos;
     const posix_spawn_file_actions_t* file_actions = actions ? actions->get() : nullptr;
-    const int error = on_path ? posix_spawnp(&pid, program, file_actions, &attributes, pointers.data(), environ)
-                              : posix_spawn(&pid, program, file_actions, &attributes, pointers.data(), environ);
+    const int error = on_path ? posix_spawnp(&pid, program, file_actions, &attributes, pointers.data(), child_environment)
+                              : posix_spawn(&pid, program, file_actions, &attributes, pointers.data(), child_environment);
     posix_spawnattr_destroy(&attributes);
     return error;
 }
@@ -98,6 +111,12 @@ bool ChildEnd::wait_until(double deadline) const {
 }
 
 bool signal_group(pid_t group, int signal) { return group > 1 && ::killpg(group, signal) == 0; }
+
+bool child_stopped(pid_t pid) {
+    siginfo_t info{};
+    // Without WEXITED an end is left for wait_for_child; the stop is taken.
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WSTOPPED | WNOHANG) == 0 && info.si_pid == pid;
+}
 
 void drain_output(int fd, double deadline, const std::function<void(std::string_view)>& take) {
     char buffer[4096];

@@ -42,6 +42,9 @@ struct SpawnOptions {
     // action without O_NOCTTY) becomes its controlling terminal, with the
     // child's group in its foreground.
     bool new_session = false;
+    // The child's TERM, when given (the rest of the environment is the
+    // program's): the kind of terminal it runs on.
+    const char* terminal_type = nullptr;
 };
 
 // Starts `argv` with every signal at its default action and none blocked,
@@ -78,6 +81,9 @@ private:
     pid_t pid_;
     UniqueFd fd_;
 };
+
+// Whether the child `pid` has stopped (by a signal) since last asked.
+bool child_stopped(pid_t pid);
 
 // Sends `signal` to the process group `group`; false when none of it is left.
 bool signal_group(pid_t group, int signal);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core/unique_fd.hpp"
 #include "system/descriptors.hpp"
@@ -33,6 +34,44 @@ std::optional<ProcessStatus> process_status(pid_t pid) {
     status.parent = parent;
     status.group = group;
     return status;
+}
+
+namespace {
+
+// The processes `pid` started that still have it as their parent.
+void append_children(pid_t pid, std::vector<pid_t>& into) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/task/%d/children", static_cast<int>(pid), static_cast<int>(pid));
+    const UniqueFd children(::open(path, O_RDONLY | O_CLOEXEC));
+    if (!children) return;
+    char text[1024];
+    const long got = read_some(children.get(), text, sizeof text - 1);
+    if (got <= 0) return;
+    text[got] = '\0';
+    char* cursor = text;
+    for (;;) {
+        char* end = nullptr;
+        const long child = std::strtol(cursor, &end, 10);
+        if (end == cursor) break;
+        into.push_back(static_cast<pid_t>(child));
+        cursor = end;
+    }
+}
+
+}  // namespace
+
+bool stopped_in_group(pid_t root, pid_t group) {
+    // A command's tree is a few processes; a bound keeps a fork bomb from
+    // making this slow.
+    constexpr std::size_t most_looked_at = 256;
+    std::vector<pid_t> processes{root};
+    for (std::size_t i = 0; i < processes.size() && i < most_looked_at; ++i) {
+        const std::optional<ProcessStatus> status = process_status(processes[i]);
+        if (!status) continue;
+        if (status->group == group && status->state == 'T') return true;
+        append_children(processes[i], processes);
+    }
+    return false;
 }
 
 bool group_is_running(pid_t group) {

@@ -17,6 +17,11 @@ struct ProcessStatus {
 // no /proc to ask).
 std::optional<ProcessStatus> process_status(pid_t pid);
 
+// Whether a process of process group `group` among `root` and the processes
+// it started (and they started, down the tree; those that left it for
+// another parent are not seen) is stopped by a signal.
+bool stopped_in_group(pid_t root, pid_t group);
+
 // Whether a process of process group `group` is still running. One that has
 // ended does not count while it waits to be collected by its parent (which
 // may never happen when it was left to an init that does not collect).

@@ -1,5 +1,5 @@
 // A pseudo-terminal for a child process: the terminal a command or an
-// interactive shell runs on while the program relays it to the real one.
+// interactive shell runs on while the program emulates it on the real one.
 //
 // The child opens its side by path after starting a session of its own
 // (SpawnOptions::new_session), so that it becomes the child's controlling

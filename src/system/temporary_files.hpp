@@ -1,8 +1,9 @@
 // The names of the files the program makes for a moment and that hold a copy
 // of passwords (the hidden files of an atomic replace, the work files of the
-// master file's rewrite): each is registered while it exists, so that a
-// signal that ends the program can remove it first (the registry is walked
-// without locks or allocation, as a signal handler may).
+// master file's rewrite): each is registered before it is made and for as
+// long as it exists, so that a signal that ends the program can remove it
+// first (the registry is walked without locks or allocation, as a signal
+// handler may; a name registered but not made yet is removed to no effect).
 //
 // While a name is registered, SIGTERM, SIGHUP, SIGINT and SIGQUIT that are at
 // their default action get a handler that removes every registered file and

@@ -312,12 +312,6 @@ void KeyDecoder::finish_csi(char final_byte) {
         return;
     }
 
-    if (final_byte == 'R' && expecting_report_ && values.size() == 2 && values[0] >= 1 && values[1] >= 1) {
-        expecting_report_ = false;
-        report_ = std::pair{values[0], values[1]};
-        return;
-    }
-
     if (final_byte == '~' || final_byte == '^' || final_byte == '$' || final_byte == '@') {
         int modifiers = modifier_bits(values);
         if (final_byte == '^') modifiers |= ctrl_bit;
@@ -418,10 +412,5 @@ std::optional<Key> KeyDecoder::next_key() {
     return key;
 }
 
-std::optional<std::pair<int, int>> KeyDecoder::take_cursor_report() {
-    std::optional<std::pair<int, int>> report = report_;
-    report_.reset();
-    return report;
-}
 
 }  // namespace corvamel

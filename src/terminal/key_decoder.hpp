@@ -63,13 +63,6 @@ public:
     // it stands; false when there is none.
     bool take(Key key);
 
-    // A cursor position query was sent: the next `CSI row;column R` is its
-    // answer rather than a key (the same shape as Ctrl+F3 otherwise).
-    void expect_cursor_report() { expecting_report_ = true; }
-    bool expecting_cursor_report() const { return expecting_report_; }
-    // The answer, as the terminal gave it (row, column; not clamped).
-    std::optional<std::pair<int, int>> take_cursor_report();
-
 private:
     enum class State { ground, escape, csi, linux_function, ss3, utf8 };
 
@@ -98,8 +91,6 @@ private:
     int utf8_remaining_ = 0;
     char32_t utf8_minimum_ = 0;
 
-    bool expecting_report_ = false;
-    std::optional<std::pair<int, int>> report_;
     std::deque<Key> keys_;
 };
 

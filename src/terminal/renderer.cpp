@@ -42,9 +42,9 @@ void append_foreground(std::string& out, int pc, bool truecolor) {
 
 void append_background(std::string& out, int pc, bool truecolor) {
     if (truecolor)
-        append_rgb(out, 48, pc & 7);
+        append_rgb(out, 48, pc);
     else
-        append_number(out, 40 + ansi_index(pc));
+        append_number(out, (pc & 8 ? 100 : 40) + ansi_index(pc));
 }
 
 std::string_view glyph(const Cell& cell) {
@@ -194,15 +194,6 @@ private:
 
 }  // namespace
 
-void TerminalState::child_ran() {
-    foreign_content = contents_known;
-    scroll_region_set = false;
-    cursor_row = 0;
-    cursor_column = 0;
-    colours.reset();
-    cursor_visible.reset();
-}
-
 std::string sgr_colours(Colours colours, bool truecolor) {
     std::string text;
     append_foreground(text, colours.foreground, truecolor);
@@ -218,14 +209,13 @@ std::string frame(const Screen& shown, const Screen& wanted, TerminalState& stat
     std::array<bool, screen_rows * screen_columns> dirty{};
 
     const bool cleared = wanted.clear_count != state.clear_count;
-    if (!state.contents_known || (state.foreign_content && cleared)) {
+    if (!state.contents_known) {
         // Paint everything. The erase only blanks what lies beyond our 80x25
         // on a larger terminal; every cell of ours is written explicitly.
         out += "\x1b[0m\x1b[2J";
         state.colours.reset();
         writer.set_scroll_region();
         dirty.fill(true);
-        state.foreign_content = false;
     } else {
         if (!state.scroll_region_set) writer.set_scroll_region();
         Screen base = shown;
@@ -243,7 +233,7 @@ std::string frame(const Screen& shown, const Screen& wanted, TerminalState& stat
             for (int column = 1; column <= screen_columns; ++column) {
                 const std::size_t index = cell_index(row, column);
                 if (!(base.at(row, column) == wanted.at(row, column))) dirty[index] = true;
-                writer.rewritable[index] = !dirty[index] && !state.foreign_content;
+                writer.rewritable[index] = !dirty[index];
             }
         }
     }

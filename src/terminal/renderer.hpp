@@ -2,8 +2,9 @@
 // one the model wants: equal cells are skipped, the cursor takes the
 // cheapest way, colours are set only when they change, and a scroll of the
 // text area is done with the terminal's own scroll (rows 1-24 as its scroll
-// region, a line feed on row 24), so that what the model does not know (a
-// child process's output left on the screen) scrolls along with the rest.
+// region, a line feed on row 24). Nothing but these frames reaches the
+// terminal (a child process's screen is drawn through them too), so what
+// the terminal shows is always known, cell by cell.
 //
 // Policy for the bottom-right cell: autowrap is kept off while the program
 // runs (the back end sends `ESC [?7l`), so writing any cell never scrolls;
@@ -31,15 +32,11 @@ struct RenderOptions {
 };
 
 // What the terminal is believed to show, besides its cells (the caller keeps
-// those as the last Screen drawn). Anything not modelled (a child process, a
-// resize, a stop and continue) makes parts of it unknown.
+// those as the last Screen drawn). A resize or a stop and continue makes it
+// unknown.
 struct TerminalState {
     // False: the contents are unknown and the next frame paints everything.
     bool contents_known = false;
-    // The terminal holds output the model does not know (a child process's):
-    // until the model's next clear only cells that changed in the model are
-    // drawn, so that output stays visible; the clear paints everything.
-    bool foreign_content = false;
     bool scroll_region_set = false;
     int cursor_row = 0;     // 0: unknown
     int cursor_column = 0;  // 0: unknown
@@ -51,10 +48,6 @@ struct TerminalState {
 
     // Nothing about the terminal is known (start, resize, continue).
     void forget() { *this = TerminalState{}; }
-    // A child process ran: cursor, colours, scroll region and cursor shape
-    // are unknown and the cells hold foreign content, but the model's cells
-    // that did not change are left alone.
-    void child_ran();
 };
 
 // The bytes that take the terminal from `shown` (ignored while the contents
@@ -64,7 +57,9 @@ std::string frame(const Screen& shown, const Screen& wanted, TerminalState& stat
                   const RenderOptions& options = {});
 
 // SGR parameters for a PC colour pair, "FG;BG" (e.g. "37;44"), as 16-colour
-// ANSI or, with truecolor, 24-bit VGA colours.
+// ANSI or, with truecolor, 24-bit VGA colours. The program's own
+// backgrounds are 0-7; a child's screen may also have the bright ones,
+// 8-15 (100-107).
 std::string sgr_colours(Colours colours, bool truecolor);
 
 }  // namespace corvamel

@@ -158,16 +158,20 @@ void TerminalBackend::draw(const Screen& screen) {
     if (!bytes.empty()) write_all(bytes);
 }
 
+void TerminalBackend::write_small_window_notice() {
+    // No answer is typed on the notice: the cursor stays hidden there.
+    std::string notice = "\x1b[0m\x1b[2J\x1b[H\x1b[?25l";
+    // 24 rows are enough: the program then runs without the key line.
+    const std::string text = "Please make the window at least 80 x 24 (now " + std::to_string(columns_) + " x " +
+                             std::to_string(rows_) + ")";
+    notice += text.substr(0, static_cast<std::size_t>(std::max(columns_, 1)));
+    write_all(notice);
+    state_.forget();
+}
+
 void TerminalBackend::wait_for_room() {
     while (!fits()) {
-        // No answer is typed on the notice: the cursor stays hidden there.
-        std::string notice = "\x1b[0m\x1b[2J\x1b[H\x1b[?25l";
-        // 24 rows are enough: the program then runs without the key line.
-        const std::string text = "Please make the window at least 80 x 24 (now " + std::to_string(columns_) + " x " +
-                                 std::to_string(rows_) + ")";
-        notice += text.substr(0, static_cast<std::size_t>(std::max(columns_, 1)));
-        write_all(notice);
-        state_.forget();
+        write_small_window_notice();
         // Keys typed meanwhile are decoded and stay queued.
         for (;;) {
             if (const int signal_number = terminal_signals::stop_signal()) throw TerminalLost{128 + signal_number};
@@ -192,6 +196,9 @@ void TerminalBackend::wait_for_room() {
 void TerminalBackend::present(const Screen& screen, Moment moment) {
     wanted_ = screen;
     wanted_drawn_ = false;
+    // An echo is drawn by the next wait, once the keys typed so far are
+    // handled: a paste is drawn once, not once a key.
+    if (moment == Moment::echo) return;
     handle_signals();
     // Only a run of working frames is thinned out: the first one after a
     // wait or an echo (the start of a job) is always shown.
@@ -201,7 +208,23 @@ void TerminalBackend::present(const Screen& screen, Moment moment) {
     last_frame_working_ = moment == Moment::working;
 }
 
-void TerminalBackend::bell() { write_all("\a"); }
+void TerminalBackend::bell() {
+    // One bell a burst of keys, however many of them are refused.
+    if (bell_rung_in_burst_) return;
+    bell_rung_in_burst_ = true;
+    bell_owed_ = true;
+}
+
+void TerminalBackend::catch_up() {
+    if (!wanted_drawn_) {
+        draw(wanted_);
+        last_frame_working_ = false;
+    }
+    if (bell_owed_) {
+        bell_owed_ = false;
+        write_all("\a");
+    }
+}
 
 bool TerminalBackend::suspend() { return input_is_terminal_ && terminal_signals::suspend(); }
 
@@ -211,6 +234,7 @@ void TerminalBackend::finish(const Screen& screen) {
     if (!lost_ && terminal_signals::stop_signal() == 0) {
         try {
             if (fits()) draw(screen);
+            if (bell_owed_) write_all("\a");
         } catch (const TerminalLost&) {
         }
     }
@@ -236,9 +260,12 @@ void TerminalBackend::read_input(std::optional<double> deadline) {
     }
     if (count == 2 && (fds[1].revents & POLLIN)) terminal_signals::drain_wake();
     if (!input_ended_ && fds[0].revents != 0) {
-        char buffer[512];
+        char buffer[4096];
         const long n = read_some(input_fd_, buffer, sizeof buffer);
         if (n > 0) {
+            // Keys after a quiet moment start a new burst.
+            if (now - last_input_time_ > key_burst_gap) bell_rung_in_burst_ = false;
+            last_input_time_ = now;
             decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), now);
         } else if (n < 0 && errno == EAGAIN) {
             // looked again by the caller
@@ -255,7 +282,6 @@ void TerminalBackend::read_input(std::optional<double> deadline) {
 }
 
 std::optional<Key> TerminalBackend::wait_key(std::optional<double> deadline) {
-    if (!wanted_drawn_) draw(wanted_);
     bool looked = false;  // even a deadline already past looks at what was typed
     for (;;) {
         handle_signals();
@@ -267,6 +293,13 @@ std::optional<Key> TerminalBackend::wait_key(std::optional<double> deadline) {
             if (deadline) *deadline += monotonic_now() - stopped_at;
             continue;  // handle_signals takes the terminal again and redraws
         }
+        // Keys typed already are taken before anything is drawn: a burst
+        // of them (a paste) is drawn once, and rings once.
+        if (!input_ended_ && input_waiting()) {
+            read_input(monotonic_now());
+            continue;
+        }
+        catch_up();
         if (input_ended_ && !decoder_.pending()) {
             if (!deadline)
                 throw FatalError("Input past end of file", "standard input ended while the program waited for a key");
@@ -279,6 +312,11 @@ std::optional<Key> TerminalBackend::wait_key(std::optional<double> deadline) {
         read_input(deadline);
         looked = true;
     }
+}
+
+bool TerminalBackend::input_waiting() const {
+    pollfd input{input_fd_, POLLIN, 0};
+    return ::poll(&input, 1, 0) > 0;
 }
 
 void TerminalBackend::flush_input() {

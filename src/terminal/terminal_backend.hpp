@@ -13,6 +13,11 @@
 // Ctrl+Z suspends the program where it runs as a job of a shell with job
 // control (the terminal given back, redrawn at `fg`, typed answer and keys
 // kept); elsewhere it reaches the console as byte 26, which is refused.
+//
+// Keys typed ahead are taken before anything is drawn: an echo is drawn at
+// the next wait that finds no key waiting, and the bells of refused keys
+// ring there, once a burst of keys, so a paste of a megabyte costs a frame
+// or a few and one bell.
 #pragma once
 
 #include <sys/types.h>
@@ -29,6 +34,9 @@
 #include "terminal/renderer.hpp"
 
 namespace corvamel {
+
+class ChildScreen;
+struct PseudoTerminal;
 
 class TerminalBackend : public Backend {
 public:
@@ -47,21 +55,22 @@ public:
     double monotonic_seconds() override;
     float time_of_day() override;
     bool is_screen() const override { return true; }
-    // The child runs on a pseudo-terminal in the settings the real terminal
-    // had before the program started (cooked) and of its size; the real
-    // one stays in raw mode and shows what the child writes, with the
-    // scroll region reset, autowrap on and the cursor shown, starting where
-    // the model has the cursor. Afterwards the terminal is asked where the
-    // cursor was left (given up after a quarter second).
-    std::optional<ChildRun> run_child_on_terminal(const std::vector<std::string>& argv,
-                                                  const ChildOutputSink& output, const Screen& model) override;
+    // The child runs on a pseudo-terminal of 80 columns by the program's
+    // rows, in the settings the real terminal had before the program
+    // started (cooked); the real one stays in raw mode and shows the
+    // child's screen, emulated, in the program's area (terminal_child.cpp).
+    std::optional<ChildRun> run_child_on_terminal(const std::vector<std::string>& argv, const Screen& model,
+                                                  Colours colours) override;
     void finish(const Screen& screen) override;
 
     // Working frames closer together than this are skipped (the latest
     // model is drawn at the next frame that is not skipped, or the next wait).
     static constexpr double working_frame_interval = 0.040;
-    // How long the terminal may take to answer the cursor query.
-    static constexpr double cursor_query_timeout = 0.250;
+    // A child's screen is drawn at most this often (its output is read as
+    // fast as it comes).
+    static constexpr double child_frame_interval = 0.016;
+    // Keys that come closer together than this are one burst (one bell).
+    static constexpr double key_burst_gap = 0.2;
     // How long a child may take to end after a stop signal was passed on
     // to it before what is left of it is killed.
     static constexpr double child_stop_grace = 3.0;
@@ -84,6 +93,8 @@ private:
     // and decodes what came. Throws TerminalLost when the terminal is gone.
     void read_input(std::optional<double> deadline);
     void write_all(std::string_view bytes);
+    // Whether a key typed waits to be read now.
+    bool input_waiting() const;
     // Ctrl+Z: gives the terminal back and stops the program's job until
     // `fg`; false where there is no job control.
     bool suspend();
@@ -92,11 +103,16 @@ private:
     // until the child has ended, passing a stop signal on and killing what
     // is left after the grace; returns its wait status, and in
     // `unread_keys` the keys typed to it that it did not read.
-    std::optional<int> relay_child(pid_t pid, int master, int child_side, const ChildOutputSink& output,
+    std::optional<int> relay_child(pid_t pid, PseudoTerminal& terminal, ChildScreen& screen,
                                    std::string& unread_keys);
-    // The terminal is the program's again after a child; `model` is what
-    // it shows now. Throws TerminalLost when a stop signal came meanwhile.
-    std::optional<std::pair<int, int>> take_back_after_child(const Screen& model, std::string_view unread_keys);
+    // The terminal is the program's again after a child, whose last screen
+    // is `picture`. Throws TerminalLost when a stop signal came meanwhile.
+    void take_back_after_child(const Screen& picture, std::string_view unread_keys);
+    // Says that the window is too small for the program (and forgets what
+    // the terminal shows).
+    void write_small_window_notice();
+    // Draws the latest model presented if it was not, and rings a bell owed.
+    void catch_up();
 
     // The terminal opened for the keys when standard input is not it
     // (before input_fd_, which is initialised from it).
@@ -116,11 +132,14 @@ private:
     Screen shown_;           // what the terminal was last given
     Screen wanted_;          // the latest model presented (drawn or skipped)
     bool wanted_drawn_ = true;
+    // A refused key rang the bell: rung once the keys typed so far are
+    // handled. A burst of keys (a paste, a key held down: input that comes
+    // with no gap of `key_burst_gap`) rings once, however it is split.
+    bool bell_owed_ = false;
+    bool bell_rung_in_burst_ = false;
+    double last_input_time_ = -1;
     double last_frame_time_ = -1;
     bool last_frame_working_ = false;
-    // The terminal was resized or taken from the program while a child ran:
-    // what it shows is unknown afterwards.
-    bool repaint_after_child_ = false;
     int rows_ = screen_rows;
     int columns_ = screen_columns;
 };

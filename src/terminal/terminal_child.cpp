@@ -1,20 +1,32 @@
 // Running a child process on the terminal: the child gets a pseudo-terminal
-// of the program's and the program relays it to the real terminal.
+// of the program's, and what it writes is parsed into a screen of its own
+// (child_screen.hpp) that the program draws in its 80x25 area through its
+// own renderer.
 //
 // Why not the real terminal itself: a child that should get the stop
 // signals passed on and be killed as a whole needs a process group of its
 // own, and a process group reads its terminal only while it is that
 // terminal's foreground group. Handing the real terminal's foreground to
 // the child and taking it back races with the child's first read (SIGTTIN)
-// and with a child that is stopped or killed, and it still leaves the
-// program blind to what the child writes. On a pseudo-terminal the child
-// leads a session of its own: its process group is that terminal's
+// and with a child that is stopped or killed. On a pseudo-terminal the
+// child leads a session of its own: its process group is that terminal's
 // foreground group from the start, Ctrl+C, Ctrl+\ and Ctrl+Z typed reach
-// the child alone through the pseudo-terminal's own line settings, the
+// the child alone through the pseudo-terminal's own line settings, and the
 // program stays in the foreground of the real terminal (in raw mode, its
-// signal handlers in charge of giving it back), and everything the child
-// writes passes through the program: onto the real terminal and into the
-// screen model, so a repaint shows it.
+// signal handlers in charge of giving it back).
+//
+// Why a screen of the child's own rather than its bytes passed on: what a
+// child sets on its terminal (character sets, insert mode, a scroll region,
+// origin mode, mouse tracking, application cursor keys, its alternate
+// screen) would stay set on the real one for the program and the user's
+// shell after it, a larger window would give the child more rows than the
+// program has, and each terminal would show the same bytes in its own way.
+// Emulated, the child's screen is 80 columns by the program's rows in every
+// terminal, and what is left of it when the child ends is cells and a
+// cursor the program's model takes over.
+//
+// The child's output is read as fast as it comes; its screen is drawn at
+// most every `child_frame_interval`, so a flood costs the parsing alone.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -22,6 +34,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <vector>
 
 #include "core/fatal.hpp"
 #include "system/child_process.hpp"
@@ -29,6 +42,7 @@
 #include "system/process_table.hpp"
 #include "system/pseudo_terminal.hpp"
 #include "system/system_clock.hpp"
+#include "terminal/child_screen.hpp"
 #include "terminal/terminal_backend.hpp"
 #include "terminal/terminal_signals.hpp"
 
@@ -39,8 +53,12 @@ namespace {
 constexpr std::size_t typed_ahead_limit = 64 * 1024;
 // What is left of a child after the grace gets this long to die of SIGKILL.
 constexpr double kill_wait_seconds = 1.0;
+// How often the processes of a command are looked at for one that stopped.
+constexpr double stop_look_interval = 0.25;
 // The terminal went away (hang-up, read or write error).
 constexpr int lost_exit_code = 128 + SIGHUP;
+// What the child's terminal is: libvterm emulates an xterm.
+constexpr const char* child_terminal_type = "xterm-256color";
 
 // A signal for whatever runs on the child's terminal: the child's own
 // process group, and the one in the foreground there when that is another
@@ -68,31 +86,46 @@ void end_what_is_left(const pid_t (&groups)[2], double grace_end) {
     for (const pid_t group : groups) signal_group(group, SIGKILL);
 }
 
+winsize child_size(int rows) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = screen_columns;
+    return size;
+}
+
+int milliseconds_from_now(double when) { return std::max(0, milliseconds_until(when)); }
+
+// While a command runs: its process group known to the emergency end of
+// the signal handlers, and a child that stops waking the relay.
+class CommandWatch {
+public:
+    explicit CommandWatch(pid_t group) {
+        terminal_signals::set_command_groups(group);
+        terminal_signals::watch_children(true);
+    }
+    ~CommandWatch() {
+        terminal_signals::watch_children(false);
+        terminal_signals::set_command_groups(0);
+    }
+    CommandWatch(const CommandWatch&) = delete;
+    CommandWatch& operator=(const CommandWatch&) = delete;
+};
+
 }  // namespace
 
 std::optional<Backend::ChildRun> TerminalBackend::run_child_on_terminal(const std::vector<std::string>& argv,
-                                                                        const ChildOutputSink& output,
-                                                                        const Screen& model) {
+                                                                        const Screen& model, Colours colours) {
     handle_signals();
     if (!wanted_drawn_) draw(wanted_);
     ChildRun run;
-    const std::optional<winsize> size = terminal_size(output_fd_);
-    std::optional<PseudoTerminal> terminal =
-        open_pseudo_terminal(input_is_terminal_ ? &saved_ : nullptr, size ? &*size : nullptr);
+    run.screen = model;
+    const winsize size = child_size(options_.rows);
+    std::optional<PseudoTerminal> terminal = open_pseudo_terminal(input_is_terminal_ ? &saved_ : nullptr, &size);
     if (!terminal) {
         run.start_error = errno != 0 ? errno : EIO;
         return run;
     }
-
-    // The child writes from where the model has its cursor, in the
-    // terminal's own colours, with the whole screen to scroll.
-    const int row = std::clamp(shown_.cursor_row, 1, options_.rows);
-    const int column = std::clamp(shown_.cursor_column, 1, screen_columns);
-    std::string bytes = "\x1b[0m\x1b[r";  // resets the region and homes the cursor
-    bytes += "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
-    bytes += "\x1b[?7h\x1b[?25h";
-    write_all(bytes);
-    state_.child_ran();
+    ChildScreen screen(model, colours, options_.rows);
 
     pid_t pid = -1;
     {
@@ -101,27 +134,35 @@ std::optional<Backend::ChildRun> TerminalBackend::run_child_on_terminal(const st
         actions.open(STDIN_FILENO, terminal->child_path.c_str(), O_RDWR);
         actions.duplicate(STDIN_FILENO, STDOUT_FILENO);
         actions.duplicate(STDIN_FILENO, STDERR_FILENO);
-        run.start_error = spawn_child(argv, &actions, pid, SpawnOptions{.new_session = true});
+        run.start_error = spawn_child(argv, &actions, pid,
+                                      SpawnOptions{.new_session = true, .terminal_type = child_terminal_type});
     }
     std::string unread;
-    if (run.start_error == 0)
-        run.wait_status = relay_child(pid, terminal->master.get(), terminal->child_side.get(), output, unread);
+    if (run.start_error == 0) run.wait_status = relay_child(pid, *terminal, screen, unread);
     // What the child left running on its terminal finds it hung up.
     terminal.reset();
-    run.cursor = take_back_after_child(model, unread);
+    run.screen = screen.picture();
+    take_back_after_child(run.screen, unread);
     return run;
 }
 
-std::optional<int> TerminalBackend::relay_child(pid_t pid, int master, int child_side, const ChildOutputSink& output,
+std::optional<int> TerminalBackend::relay_child(pid_t pid, PseudoTerminal& terminal, ChildScreen& screen,
                                                 std::string& unread_keys) {
+    const int master = terminal.master.get();
     const ChildEnd end(pid);
-    std::string typed;  // keys read from the terminal that the child's terminal has not taken yet
+    const CommandWatch watch(pid);
+    std::string to_child;  // typed keys and the emulator's answers the child's terminal has not taken yet
     bool reading_keys = !input_ended_ && !lost_;
     std::optional<double> kill_at;  // once a stop signal was passed on: the end of its grace
     pid_t groups[2] = {pid, 0};      // the child's process group, and the one in the foreground then
+    double last_frame = -1;
+    bool repaint = false;        // the terminal's contents are unknown: draw even an unchanged screen
+    bool notice_shown = false;   // the window is too small and says so
+    double next_stop_look = monotonic_now() + stop_look_interval;
 
     auto stop_child = [&](int signal) {
         groups[1] = foreground_group(master);
+        terminal_signals::set_command_groups(pid, groups[1] != pid ? groups[1] : 0);
         signal_child(pid, master, signal);
         signal_child(pid, master, SIGCONT);  // a stopped job could not act on it
         kill_at = monotonic_now() + child_stop_grace;
@@ -132,17 +173,34 @@ std::optional<int> TerminalBackend::relay_child(pid_t pid, int master, int child
         reading_keys = false;
         if (!kill_at) stop_child(SIGHUP);
     };
-    const ChildOutputSink show = [&](std::string_view bytes) {
-        if (!lost_ && corvamel::write_all(output_fd_, bytes) != 0) terminal_gone();
-        output(bytes);
+    auto show = [&] {
+        last_frame = monotonic_now();
+        repaint = false;
+        wanted_ = screen.picture();
+        wanted_drawn_ = false;
+        if (lost_) return;
+        try {
+            if (screen.take_bell()) write_all("\a");
+            if (!fits()) {
+                // Drawn once there is room again; the child goes on meanwhile.
+                if (!notice_shown) write_small_window_notice();
+                notice_shown = true;
+                return;
+            }
+            notice_shown = false;
+            draw(wanted_);
+        } catch (const TerminalLost&) {
+            terminal_gone();
+        }
     };
 
-    char buffer[4096];
+    std::vector<char> buffer(64 * 1024);
     for (;;) {
         if (const int signal_number = terminal_signals::stop_signal(); signal_number != 0 && !kill_at)
             stop_child(signal_number);
         if (end.ended()) {
-            drain_output(master, monotonic_now() + output_drain_seconds, show);
+            drain_output(master, monotonic_now() + output_drain_seconds,
+                         [&screen](std::string_view bytes) { screen.write(bytes); });
             break;
         }
         if (kill_at && monotonic_now() >= *kill_at) {
@@ -150,13 +208,29 @@ std::optional<int> TerminalBackend::relay_child(pid_t pid, int master, int child
             end.wait_until(monotonic_now() + kill_wait_seconds);
             break;
         }
+        // A command that stops itself (Ctrl+Z, SIGSTOP) has no shell with
+        // job control to continue it: it goes on at once. (The jobs an
+        // interactive shell runs are in groups of their own, that shell's
+        // business.) A stop of the child itself wakes the relay; one of a
+        // process it started is looked for every `stop_look_interval`.
+        if (const double now = monotonic_now(); child_stopped(pid) || now >= next_stop_look) {
+            next_stop_look = now + stop_look_interval;
+            if (stopped_in_group(pid, pid)) signal_group(pid, SIGCONT);
+        }
 
-        pollfd fds[4] = {{master, static_cast<short>(POLLIN | (typed.empty() ? 0 : POLLOUT)), 0},
+        const double frame_due = last_frame + child_frame_interval;
+        if ((screen.changed() || repaint) && monotonic_now() >= frame_due) show();
+        to_child += screen.take_input();
+
+        int timeout = milliseconds_from_now(next_stop_look);
+        if (kill_at) timeout = std::min(timeout, milliseconds_from_now(*kill_at));
+        if (screen.changed() || repaint)
+            timeout = std::min(timeout, milliseconds_from_now(last_frame + child_frame_interval));
+        pollfd fds[4] = {{master, static_cast<short>(POLLIN | (to_child.empty() ? 0 : POLLOUT)), 0},
                          {terminal_signals::wake_fd(), POLLIN, 0},
                          {end.fd(), POLLIN, 0},
                          {reading_keys ? input_fd_ : -1, POLLIN, 0}};
-        const int timeout = end.poll_timeout(kill_at ? milliseconds_until(*kill_at) : -1);
-        if (::poll(fds, 4, timeout) < 0) {
+        if (::poll(fds, 4, end.poll_timeout(timeout)) < 0) {
             if (errno == EINTR || errno == EAGAIN) continue;
             terminal_gone();
             continue;
@@ -166,21 +240,27 @@ std::optional<int> TerminalBackend::relay_child(pid_t pid, int master, int child
             terminal_signals::drain_wake();
             if (terminal_signals::take_resized()) {
                 read_size();
-                if (const std::optional<winsize> size = terminal_size(output_fd_)) set_terminal_size(master, *size);
-                repaint_after_child_ = true;
+                if (options_.rows != screen.rows()) {
+                    set_terminal_size(master, child_size(options_.rows));
+                    screen.resize(options_.rows);
+                }
+                state_.forget();
+                repaint = true;
             }
             if (terminal_signals::take_continued()) {
                 // Back from a stop: the shell had the terminal meanwhile.
-                raw_mode();
-                terminal_signals::set_active(true);
-                if (!lost_ && corvamel::write_all(output_fd_, "\x1b[?1049h\x1b[?7h\x1b[?25h") != 0) terminal_gone();
-                repaint_after_child_ = true;
+                terminal_signals::drain_wake();
+                enter();
+                repaint = true;
             }
         }
         if (fds[3].revents != 0) {
-            const long got = read_some(input_fd_, buffer, sizeof buffer);
+            const long got = read_some(input_fd_, buffer.data(), buffer.size());
             if (got > 0) {
-                if (typed.size() < typed_ahead_limit) typed.append(buffer, static_cast<std::size_t>(got));
+                if (to_child.size() < typed_ahead_limit) {
+                    screen.type(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+                    to_child += screen.take_input();
+                }
             } else if (got == 0 && !input_is_terminal_) {
                 input_ended_ = true;
                 reading_keys = false;
@@ -188,13 +268,13 @@ std::optional<int> TerminalBackend::relay_child(pid_t pid, int master, int child
                 terminal_gone();
             }
         }
-        if (!typed.empty()) {
-            const long taken = write_some(master, typed);
-            if (taken > 0) typed.erase(0, static_cast<std::size_t>(taken));
+        if (!to_child.empty()) {
+            const long taken = write_some(master, to_child);
+            if (taken > 0) to_child.erase(0, static_cast<std::size_t>(taken));
         }
         if (fds[0].revents & POLLIN) {
-            const long got = read_some(master, buffer, sizeof buffer);
-            if (got > 0) show(std::string_view(buffer, static_cast<std::size_t>(got)));
+            const long got = read_some(master, buffer.data(), buffer.size());
+            if (got > 0) screen.write(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
         }
     }
     const std::optional<int> status = wait_for_child(pid);
@@ -203,51 +283,19 @@ std::optional<int> TerminalBackend::relay_child(pid_t pid, int master, int child
     } else {
         // Typed ahead for the program: first what the child's terminal
         // held, then what never reached it.
-        unread_keys = unread_input(child_side) + typed;
+        unread_keys = unread_input(terminal.child_side.get()) + to_child;
     }
     return status;
 }
 
-std::optional<std::pair<int, int>> TerminalBackend::take_back_after_child(const Screen& model,
-                                                                          std::string_view unread_keys) {
+void TerminalBackend::take_back_after_child(const Screen& picture, std::string_view unread_keys) {
     decoder_.drop_pending();
     if (!unread_keys.empty()) decoder_.feed(unread_keys, monotonic_now());
-
-    // The child's output went into the model as the terminal shows it.
-    shown_ = model;
-    wanted_ = model;
-    wanted_drawn_ = true;
-    state_.child_ran();
-    state_.scroll_count = model.scroll_count;
-    state_.clear_count = model.clear_count;
-    if (repaint_after_child_) state_.forget();
-    repaint_after_child_ = false;
-    // The child's output may have scrolled the whole terminal, key line row
-    // included, which the model never scrolls: draw row 25 again.
-    for (int column = 1; column <= screen_columns; ++column) shown_.at(key_line_row, column) = Cell{0, {0, 0}};
-
+    wanted_ = picture;
+    wanted_drawn_ = false;
     if (lost_) throw TerminalLost{lost_exit_code};
     if (const int signal_number = terminal_signals::stop_signal()) throw TerminalLost{128 + signal_number};
-
-    // A child that used the alternate screen itself (less, vi) leaves it on
-    // the way out; without entering it again the program would go on
-    // drawing over the user's own screen. Terminals ignore this while the
-    // alternate screen is still on.
-    write_all("\x1b[?1049h\x1b[?25l\x1b[?7l");
-    read_size();
-
-    // Where did the child leave the cursor? The answer comes in with the
-    // keys; keys typed meanwhile stay queued.
-    decoder_.take_cursor_report();
-    decoder_.expect_cursor_report();
-    write_all("\x1b[6n");
-    const double deadline = monotonic_now() + cursor_query_timeout;
-    std::optional<std::pair<int, int>> report;
-    while (!(report = decoder_.take_cursor_report()) && monotonic_now() < deadline && !input_ended_)
-        read_input(deadline);
-    if (!report) return std::nullopt;
-    // tmux may answer column 81 after a write in column 80.
-    return std::pair{std::clamp(report->first, 1, options_.rows), std::clamp(report->second, 1, screen_columns)};
+    draw(wanted_);
 }
 
 }  // namespace corvamel

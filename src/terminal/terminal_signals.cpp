@@ -27,6 +27,9 @@ volatile sig_atomic_t continued_flag = 0;
 // would drop where there is none) rather than SIGSTOP.
 volatile sig_atomic_t stop_as_job = 0;
 
+// The process groups of a command that runs (0: none).
+volatile pid_t command_groups[2] = {0, 0};
+
 int input = -1;
 int output = -1;
 termios saved_settings{};
@@ -60,12 +63,19 @@ void wake() {
 
 [[noreturn]] void die_by(int signal_number) {
     remove_temporary_files();  // copies of passwords made for a moment
+    for (const pid_t group : command_groups)
+        if (group > 1) kill(-group, SIGKILL);
     restore_now();
     die_by_default_action(signal_number);
 }
 
 void on_stop(int signal_number) {
-    if (stop_flag != 0) die_by(signal_number);  // asked twice
+    if (stop_flag != 0) {
+        // Asked twice. While a command is being ended the main loop is at
+        // work on it, its grace running (and the alarm behind it).
+        if (command_groups[0] != 0) return;
+        die_by(signal_number);
+    }
     stop_flag = signal_number;
     alarm(stop_grace_seconds);
     wake();
@@ -83,6 +93,8 @@ void on_resize(int) {
     resized_flag = 1;
     wake();
 }
+
+void on_child(int) { wake(); }
 
 void on_continue(int) {
     continued_flag = 1;
@@ -180,6 +192,22 @@ bool suspend() {
     // runs before kill returns, and returns once the job goes on.
     kill(0, SIGTSTP);
     return true;
+}
+
+void set_command_groups(pid_t group, pid_t other) {
+    command_groups[1] = other;
+    command_groups[0] = group;
+}
+
+void watch_children(bool on) {
+    static struct sigaction before;
+    static bool watching = false;
+    if (on == watching) return;
+    watching = on;
+    if (on)
+        set_signal_action(SIGCHLD, on_child, SA_RESTART, &before);
+    else
+        restore_signal_action(SIGCHLD, before);
 }
 
 void hold_stop(unsigned seconds) {

@@ -6,15 +6,18 @@
 // kill (the terminal itself sends Ctrl+C as a byte), and a second stop
 // signal (or a first one the program did not act on within a few seconds).
 // Those write a precomputed restore string and restore the saved termios
-// (both async-signal-safe) and then die by the signal's default action.
-// SIGTSTP gives the terminal back before the program stops; SIGCONT is
-// reported so the terminal can be taken again. A stop signal that arrives
-// while a command runs is passed on to the command by the main loop, which
-// holds off the emergency path meanwhile (hold_stop).
+// (both async-signal-safe), kill what is left of a command that runs, and
+// then die by the signal's default action. SIGTSTP gives the terminal back
+// before the program stops; SIGCONT is reported so the terminal can be
+// taken again. A stop signal that arrives while a command runs is passed on
+// to the command by the main loop, which holds off the emergency path
+// meanwhile (hold_stop): a second stop signal then changes nothing (a
+// closed window sends two hang-ups), the command keeps its grace.
 //
 // One terminal at a time: this is process-wide state.
 #pragma once
 
+#include <sys/types.h>
 #include <termios.h>
 
 namespace corvamel::terminal_signals {
@@ -48,6 +51,13 @@ bool can_suspend();
 // The program is acting on a stop signal (ending a command first): the
 // emergency end comes `seconds` from now instead.
 void hold_stop(unsigned seconds);
+
+// A command runs in process group `group` (and `other`, the group in the
+// foreground of its terminal, when not 0): an emergency end kills them.
+// Cleared with 0.
+void set_command_groups(pid_t group, pid_t other = 0);
+// While on, a child that stops or ends wakes the main loop (SIGCHLD).
+void watch_children(bool on);
 
 // The read end of the self-pipe: readable when a handler set a flag.
 int wake_fd();

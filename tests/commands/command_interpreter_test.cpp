@@ -103,6 +103,8 @@ TEST_F(CommandInterpreterTest, CopyFailures) {
         {"copy PassMast.arc passmast.old", {"Access denied - passmast.old", "        0 file(s) copied."}},
         {"copy", {"Required parameter missing"}},
         {"copy a b c", {"Too many parameters - c"}},
+        // A folder that is not there: no lock to take, the copy's own failure.
+        {"copy PassMast.arc nosuch/x", {"File creation error - nosuch/x", "        0 file(s) copied."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
@@ -114,6 +116,32 @@ TEST_F(CommandInterpreterTest, CopyFailures) {
         EXPECT_EQ(folder_.get("Passmast.Old"), "OLDER\r\n");
         EXPECT_EQ(folder_.get("PassMast.arc"), "DATA\r\n");
     }
+}
+
+// A copy into another folder is made under that folder's lock too: while
+// another copy of the program holds it, the copy waits.
+TEST_F(CommandInterpreterTest, ACopyIntoAnotherFolderTakesItsLock) {
+    folder_.put("PassMast.arc", "DATA\r\n", private_file);
+    const testing::TempFolder elsewhere;
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        Files there(elsewhere.path());
+        const FolderLock::Held held = there.lock_data_files();
+        [[maybe_unused]] const ssize_t n = write(ready[1], "x", 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        _exit(0);
+    }
+    char byte;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(commands_.run_command("copy PassMast.arc " + (elsewhere.path() / "copy.txt").string()));
+    EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200)) << "it waited";
+    EXPECT_EQ(elsewhere.get("copy.txt"), "DATA\r\n");
+    waitpid(holder, nullptr, 0);
+    close(ready[0]);
+    close(ready[1]);
 }
 
 TEST_F(CommandInterpreterTest, ACopyKilledMidwayLeavesTheTargetWhole) {
@@ -228,21 +256,28 @@ TEST_F(CommandInterpreterTest, InterruptsGoToTheChildNotTheProgram) {
     EXPECT_EQ(now.sa_handler, SIG_DFL);  // given back afterwards
 }
 
-// A back end that plays a terminal: it "runs" the child itself, hands on
-// what the child wrote and reports where the cursor was left.
+// A back end that plays a terminal: it "runs" the child itself and gives
+// back the child's screen: the model it was given, with the child's rows
+// written over it and the cursor where the child left it.
 class TerminalLikeBackend : public ScriptedBackend {
 public:
-    std::optional<ChildRun> run_child_on_terminal(const std::vector<std::string>& argv, const ChildOutputSink& output,
-                                                  const Screen& /*model*/) override {
+    std::optional<ChildRun> run_child_on_terminal(const std::vector<std::string>& argv, const Screen& model,
+                                                  Colours colours) override {
         ++runs;
         shown_at_start = presented_now;
+        given_model = model;
+        given_colours = colours;
         last_argv = argv;
         ChildRun run;
         run.start_error = start_error;
         if (start_error != 0) return run;
-        output(child_writes);
+        run.screen = model;
+        for (const auto& [row, text] : child_rows)
+            for (std::size_t i = 0; i < text.size(); ++i)
+                run.screen.at(row, 1 + static_cast<int>(i)) = Cell{static_cast<std::uint8_t>(text[i]), Colours{14, 4}};
+        run.screen.cursor_row = cursor.first;
+        run.screen.cursor_column = cursor.second;
         run.wait_status = exit_code << 8;
-        run.cursor = cursor;
         return run;
     }
     void present(const Screen& screen, Moment moment) override {
@@ -252,50 +287,61 @@ public:
     int runs = 0;
     Screen presented_now;
     Screen shown_at_start;
+    Screen given_model;
+    Colours given_colours;
     std::vector<std::string> last_argv;
-    std::string child_writes;
+    std::vector<std::pair<int, std::string>> child_rows;
+    std::pair<int, int> cursor{1, 1};
     int exit_code = 0;
     int start_error = 0;
-    std::optional<std::pair<int, int>> cursor;
 };
 
-TEST(CommandInterpreterTerminalTest, TheChildsOutputLandsInTheModelAndTheCursorComesBack) {
+TEST(CommandInterpreterTerminalTest, TheChildsScreenBecomesTheModelAndTheCursorComesBack) {
     TerminalLikeBackend backend;
     Console console(backend);
     Files files(fs::temp_directory_path());
     CommandInterpreter commands(console, files);
     unsetenv("COMSPEC");
 
+    console.set_colours(7, 1);
     console.move_to(3, 1);
     console.write_text("drawn");
     console.line_end();
-    backend.child_writes = "one\r\ntwo\r\n";
-    backend.cursor = std::pair{12, 7};
+    backend.child_rows = {{4, "one"}, {5, "two"}, {25, "on the last row"}};
+    backend.cursor = {12, 7};
     EXPECT_TRUE(commands.run_command("true"));
     EXPECT_EQ(backend.runs, 1);
     EXPECT_EQ(backend.last_argv, (std::vector<std::string>{"/bin/sh", "-c", "true"}));
     EXPECT_EQ(screen_row_text(backend.shown_at_start, 3), "drawn");  // drawn before the child writes
-    EXPECT_EQ(screen_row_text(console.screen(), 4), "one");         // kept for a repaint
-    EXPECT_EQ(screen_row_text(console.screen(), 5), "two");
-    EXPECT_EQ(console.screen().cursor_row, 12);  // where the terminal says
+    EXPECT_EQ(screen_row_text(backend.given_model, 3), "drawn");     // the child's screen starts as the model
+    EXPECT_EQ(backend.given_colours, (Colours{7, 1}));
+    EXPECT_EQ(screen_row_text(console.screen(), 4), "one");  // kept for a repaint, in the child's colours
+    EXPECT_EQ(console.screen().at(4, 1).colours, (Colours{14, 4}));
+    EXPECT_EQ(screen_row_text(console.screen(), 25), "on the last row");
+    EXPECT_EQ(console.screen().cursor_row, 12);  // where the child left it
     EXPECT_EQ(console.screen().cursor_column, 7);
 
-    // Left on row 25: a line end brings it to row 24 with the text area scrolled.
-    backend.child_writes.clear();
-    backend.cursor = std::pair{25, 40};
+    // Left on row 25: a line end brings it to row 24 with the text area
+    // scrolled; row 25 keeps what the child wrote there.
+    backend.child_rows = {{25, "LASTLINE-NOEOL "}};
+    backend.cursor = {25, 15};
     backend.exit_code = 1;
     EXPECT_FALSE(commands.run_command("false"));
     EXPECT_EQ(console.screen().cursor_row, 24);
     EXPECT_EQ(console.screen().cursor_column, 1);
     EXPECT_EQ(screen_row_text(console.screen(), 2), "drawn");
+    EXPECT_EQ(screen_row_text(console.screen(), 3), "one");
+    EXPECT_EQ(screen_row_text(console.screen(), 25), "LASTLINE-NOEOL");
+    EXPECT_EQ(console.screen().at(24, 1).colours, (Colours{7, 1})) << "the row scrolled in is in the program's colours";
 
-    // No answer from the terminal: the cursor stays where the output left it.
+    // With the key line shown, it is drawn again over the child's row 25.
+    console.define_soft_key(2, "Backup\r");
+    console.show_soft_keys(true);
+    backend.child_rows = {{25, "the child's own last row"}};
+    backend.cursor = {10, 1};
     backend.exit_code = 0;
-    backend.cursor.reset();
-    backend.child_writes = "abc";
     EXPECT_TRUE(commands.run_command("true"));
-    EXPECT_EQ(console.screen().cursor_row, 24);
-    EXPECT_EQ(console.screen().cursor_column, 4);
+    EXPECT_EQ(screen_row_text(console.screen(), 25).substr(0, 15), "1       2Backup");
 
     // A child that cannot start stops the program.
     backend.start_error = ENOENT;

@@ -208,6 +208,9 @@ TEST_F(ConsoleTest, ReadLineEditingKeys) {
         {"one two<home><c-right>X<enter>", "one Xwo"},   // Ctrl+Right
         {"abc<esc>xy<enter>", "xy"},                     // Esc erases all
         {"ab<tab>c<enter>", "ab      c"},                // Tab to a multiple of 8
+        {"<tab>c<home>X<enter>", "X       c"},           // at 0: 8 (X over one: leading blanks go)
+        {"abcdefgh<tab>c<enter>", "abcdefgh        c"},  // at 8: a whole 8
+        {"abcdefg<tab>c<enter>", "abcdefg c"},           // one short of 8: one
         {"ab<up><down><enter>", "ab"},                   // refused
         {"a<x1a><x00>b<enter>", "ab"},                   // Ctrl+Z and Ctrl+@ refused
         {"<f9>ok<enter>", "ok"},                         // a soft key without text

@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -136,6 +137,21 @@ std::vector<FailureCase> failure_cases() {
          [](Files& f) { const OpenChannel opened = f.open_for_appending(1, "PassMast.arc"); },
          "Path/File access error",
          "%/PassMast.arc (read-only: its owner has no write permission)"},
+        // Only the master file is appended to through a link.
+        {"appending to a personal file that is a link", [](TempFolder& f) {
+             f.put("pairs", "\"A\",\"B\"\r\n");
+             std::filesystem::create_symlink("pairs", f / "PerPass.dat");
+         },
+         [](Files& f) { const OpenChannel opened = f.open_for_appending(1, "PerPass.dat"); },
+         "Path/File access error",
+         "%/PerPass.dat (a symbolic link, which is not followed for this file)"},
+        {"appending to a personal file that is the master file", [](TempFolder& f) {
+             f.put("PassMast.arc", "A\r\n");
+             std::filesystem::create_hard_link(f / "PassMast.arc", f / "PerPass.dat");
+         },
+         [](Files& f) { const OpenChannel opened = f.open_for_appending(1, "PerPass.dat"); },
+         "Path/File access error",
+         "%/PerPass.dat (the master file under another name)"},
         {"rewriting a read-only master file", [](TempFolder& f) { read_only(f, "PassMast.arc", "B\r\nA\r\n"); },
          [](Files& f) {
              const FolderLock::Held lock = f.lock_data_files();

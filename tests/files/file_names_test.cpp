@@ -25,6 +25,23 @@ TEST(FileNames, TableGivesTheFirstWrittenForm) {
     EXPECT_EQ(created_form("Other.txt"), "Other.txt");
 }
 
+// The hidden temporary files of this program have a shape of their own;
+// those of rsync, editors and sync tools (the shape the program's once had)
+// are never taken for them.
+TEST(FileNames, TemporaryFilesHaveAShapeNoOtherToolMakes) {
+    EXPECT_EQ(temporary_file_name("Selected.dat", 4242, "Ab3dE9"), ".Selected.dat.corvamel-4242.Ab3dE9");
+    for (const char* ours : {".Selected.dat.corvamel-4242.Ab3dE9", ".PassMast.arc.corvamel-1.000000",
+                             ".master.txt.corvamel-4194304.zzzzzz", ".x.corvamel-1234567890.AAAAAA"})
+        EXPECT_TRUE(is_temporary_file_name(ours)) << ours;
+    for (const char* theirs :
+         {".PassMast.arc.lb3pRN", ".perpass.bak.before", ".Selected.dat.2024v1", ".PassMast.arc.backup",
+          ".Selected.dat.corvamel.abcdef", ".Selected.dat.corvamel-.abcdef", ".Selected.dat.corvamel-12a.abcdef",
+          ".Selected.dat.corvamel-12.abcde", ".Selected.dat.corvamel-12.abcdefg", ".Selected.dat.corvamel-12.ab-def",
+          ".corvamel-12.abcdef", "..corvamel-12.abcdef", "Selected.dat.corvamel-12.abcdef",
+          ".Selected.dat.Corvamel-12.abcdef", ".x.corvamel-12345678901.abcdef"})
+        EXPECT_FALSE(is_temporary_file_name(theirs)) << theirs;
+}
+
 TEST(FileNames, MasterFileIsFoundByEveryWrittenForm) {
     TempFolder folder;
     folder.put("passmast.ARC", "ONE\r\nTWO\r\n");

@@ -1,11 +1,14 @@
-// The folder's lock: holds nest, another process waits for it, the
-// temporary copies a killed run left are removed when it is taken (and
-// nothing else), a live holder's never, and the work files a hold made go
-// with it unless they were renamed into place.
+// The folder's lock: holds nest, another process waits for it, a change
+// through a linked master file takes the lock of the folder the file is in,
+// a folder that cannot be locked is never changed, the temporary copies a
+// killed run left are removed when it is taken (and nothing else), a live
+// holder's never, and the work files a hold made go with it unless they
+// were renamed into place.
 #include "files/folder_lock.hpp"
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,27 +55,150 @@ TEST(FolderLock, HoldsNestAndTheOutermostGivesItBack) {
     EXPECT_TRUE(free_for_others(folder));
 }
 
+// A process that holds an exclusive flock on `path` until it is killed, as
+// a live maker holds its temporary file; returns once it does.
+pid_t hold_lock_on(const std::filesystem::path& path) {
+    int ready[2];
+    if (pipe(ready) != 0) return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        ::flock(fd, LOCK_EX);
+        [[maybe_unused]] const ssize_t n = write(ready[1], "x", 1);
+        pause();
+        _exit(0);
+    }
+    char byte;
+    [[maybe_unused]] const ssize_t n = read(ready[0], &byte, 1);
+    close(ready[0]);
+    close(ready[1]);
+    return child;
+}
+
+// Only the program's own temporary files go, and only those whose maker is
+// gone: another tool's files, in the shape the program's once had, stay; so
+// does one whose maker holds its lock, another user's, and anything that is
+// not a regular file.
 TEST(FolderLock, StaleTemporaryCopiesGoWhenTheLockIsTakenAndNothingElse) {
     TempFolder folder;
-    // The hidden files of a replace, of every data file, in any letter case.
-    for (const char* name : {".Passmast.Old.a1B2c3", ".Selected.dat.ZZZZZZ", ".perpass.bak.q0w9e8", ".PASSMAST.ARC.abcdef",
-                             ".PerPass.dat.123456"})
+    for (const char* name : {".Passmast.Old.corvamel-77.a1B2c3", ".PASSMAST.ARC.corvamel-1.abcdef",
+                             ".master.txt.corvamel-123.ZZZZZZ"})
         folder.put(name, "SECRET\r\n");
-    // Not ours: other names, the wrong shape, or not a regular file.
-    for (const char* name : {".bashrc.abc123", ".Passmast.Old.abc12", ".Passmast.Old.abc1234", "Passmast.Old.abc123",
-                             ".Passmast.Old.ab-123", "Sorted.Tmp", "PassMast.arc"})
+    // Not ours: rsync's, an editor's and a sync tool's, other names, the wrong shape.
+    for (const char* name : {".PassMast.arc.lb3pRN", ".perpass.bak.before", ".Selected.dat.2024v1", ".bashrc.abc123",
+                             ".Passmast.Old.corvamel.abc123", "Passmast.Old.corvamel-1.abc123", "Sorted.Tmp",
+                             "PassMast.arc"})
         folder.put(name, "KEEP\r\n");
-    std::filesystem::create_symlink("PassMast.arc", folder / ".Selected.dat.LINK00");
-    std::filesystem::create_directory(folder / ".perpass.bak.FOLDER");
+    std::filesystem::create_symlink("PassMast.arc", folder / ".Selected.dat.corvamel-5.LINK00");
+    std::filesystem::create_directory(folder / ".perpass.bak.corvamel-5.FOLDER");
+    // Ours, its maker alive.
+    folder.put(".Selected.dat.corvamel-9.LIVE01", "SECRET\r\n");
+    const pid_t maker = hold_lock_on(folder / ".Selected.dat.corvamel-9.LIVE01");
+    // Ours in shape, another user's.
+    folder.put(".PerPass.dat.corvamel-8.OTHER1", "THEIRS\r\n");
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown((folder / ".PerPass.dat.corvamel-8.OTHER1").c_str(), 65534, 65534), 0);
+    }
+
     Files files(folder.path());
     EXPECT_EQ(files.count_records("PassMast.arc"), 1) << "reading takes no lock";
-    EXPECT_TRUE(folder.has(".Selected.dat.ZZZZZZ"));
+    EXPECT_TRUE(folder.has(".PASSMAST.ARC.corvamel-1.abcdef"));
     {
         const FolderLock::Held held = files.lock_data_files();
     }
+    kill(maker, SIGKILL);
+    waitpid(maker, nullptr, 0);
     EXPECT_EQ(folder.listing(),
-              ".Passmast.Old.ab-123 .Passmast.Old.abc12 .Passmast.Old.abc1234 .Selected.dat.LINK00 .bashrc.abc123 "
-              ".perpass.bak.FOLDER PassMast.arc Passmast.Old.abc123 Sorted.Tmp ");
+              std::string(".PassMast.arc.lb3pRN .Passmast.Old.corvamel.abc123 ") +
+                  (root ? ".PerPass.dat.corvamel-8.OTHER1 " : "") +
+                  ".Selected.dat.2024v1 .Selected.dat.corvamel-5.LINK00 "
+                  ".Selected.dat.corvamel-9.LIVE01 .bashrc.abc123 .perpass.bak.before .perpass.bak.corvamel-5.FOLDER "
+                  "PassMast.arc Passmast.Old.corvamel-1.abc123 Sorted.Tmp ");
+    // Its maker gone, the next lock takes it.
+    {
+        const FolderLock::Held held = files.lock_data_files();
+    }
+    EXPECT_FALSE(folder.has(".Selected.dat.corvamel-9.LIVE01"));
+}
+
+// A master file linked from two folders: a change in either is made under
+// the lock of the folder the file is in, as well as its own.
+TEST(FolderLock, AChangeTakesTheLockOfTheFolderTheMasterFileIsIn) {
+    TempFolder a, b, shared;
+    shared.put("PassMast.arc", "A\r\n");
+    std::filesystem::create_symlink(shared / "PassMast.arc", a / "PassMast.arc");
+    std::filesystem::create_symlink(shared / "PassMast.arc", b / "Passmast.arc");
+    Files in_a(a.path());
+    {
+        const FolderLock::Held held = in_a.lock_data_files();
+        EXPECT_FALSE(free_for_others(a));
+        EXPECT_FALSE(free_for_others(shared));
+        EXPECT_TRUE(free_for_others(b));
+    }
+    EXPECT_TRUE(free_for_others(shared));
+    // The other folder's copy waits for it.
+    const pid_t child = fork();
+    if (child == 0) {
+        Files in_b(b.path());
+        const FolderLock::Held held = in_b.lock_data_files();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        _exit(0);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto start = std::chrono::steady_clock::now();
+    {
+        const FolderLock::Held held = in_a.lock_data_files();
+        EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100)) << "it waited";
+    }
+    waitpid(child, nullptr, 0);
+    // A folder named twice (the master file's link into its own folder, a
+    // second path) is locked once: no wait for itself.
+    std::filesystem::remove(a / "PassMast.arc");
+    a.put("real.arc", "A\r\n");
+    std::filesystem::create_symlink("real.arc", a / "PassMast.arc");
+    FolderLock lock(a.path());
+    {
+        const FolderLock::Held held = lock.hold(a.path() / "." / ".");
+        EXPECT_FALSE(free_for_others(a));
+    }
+    std::filesystem::remove(a / "PassMast.arc");
+    const auto again = std::chrono::steady_clock::now();
+    {
+        const FolderLock::Held outer = lock.hold();
+        const FolderLock::Held inner = lock.hold(a.path() / ".");
+        EXPECT_FALSE(free_for_others(a));
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - again, std::chrono::seconds(1)) << "it waited for itself";
+}
+
+// A link to the master file that the file's owner did not make is not
+// written through, so its folder is not locked either.
+TEST(FolderLock, AMasterLinkOfSomeoneElsesLocksNothingWhereItPoints) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a link of another user's";
+    TempFolder folder, shared;
+    shared.put("master", "A\r\n");
+    std::filesystem::create_symlink(shared / "master", folder / "PassMast.arc");
+    ASSERT_EQ(::lchown((folder / "PassMast.arc").c_str(), 65534, 65534), 0);
+    Files files(folder.path());
+    const FolderLock::Held held = files.lock_data_files();
+    EXPECT_FALSE(free_for_others(folder));
+    EXPECT_TRUE(free_for_others(shared));
+}
+
+// No lock, no change: a folder that cannot be opened stops the hold with
+// "Path/File access error" and says why.
+TEST(FolderLock, AFolderThatCannotBeLockedIsNeverChanged) {
+    TempFolder folder;
+    Files files(folder / "gone");
+    const testing::FatalStop stop = testing::fatal_stop([&] { const FolderLock::Held held = files.lock_data_files(); });
+    EXPECT_EQ(stop.message, "Path/File access error");
+    EXPECT_NE(stop.cause.find("cannot be opened for reading: No such file or directory"), std::string::npos) << stop.cause;
+    EXPECT_NE(stop.cause.find("nothing was changed"), std::string::npos) << stop.cause;
+    EXPECT_EQ(testing::fatal_message([&] {
+                  OpenChannel selection = files.open_for_writing(1, "Selected.dat");
+              }),
+              "Path/File access error");
 }
 
 // A copy that holds the lock keeps its temporary file: the other one waits,
@@ -88,11 +214,11 @@ TEST(FolderLock, ALiveHoldersTemporaryFileIsNeverTakenForStale) {
         bool kept = false;
         {
             const FolderLock::Held held = lock.hold();
-            testing::write_bytes(folder / ".Selected.dat.LIVE01", "\"PICK\"\r\n");
+            testing::write_bytes(folder / ".Selected.dat.corvamel-1.LIVE01", "\"PICK\"\r\n");
             [[maybe_unused]] const ssize_t n = write(ready[1], "x", 1);
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            kept = std::filesystem::exists(folder / ".Selected.dat.LIVE01");
-            std::filesystem::rename(folder / ".Selected.dat.LIVE01", folder / "Selected.dat");
+            kept = std::filesystem::exists(folder / ".Selected.dat.corvamel-1.LIVE01");
+            std::filesystem::rename(folder / ".Selected.dat.corvamel-1.LIVE01", folder / "Selected.dat");
         }
         _exit(kept ? 0 : 1);
     }

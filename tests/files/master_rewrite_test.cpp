@@ -1,11 +1,13 @@
 // The rewrite of the master file through a work file: a left-over work
 // file is replaced by a new one, the master file keeps its name and mode
-// (through a link too), and it is replaced in one step.
+// (through a link too, which an append follows as well), and it is
+// replaced in one step.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "file_test_support.hpp"
@@ -82,24 +84,49 @@ TEST(MasterRewrite, MissingMasterStopsWithFileNotFound) {
 }
 
 // A master file kept elsewhere through a link: the link stays, the file it
-// names gets the new records and keeps its mode (never the link's 0777).
-TEST(MasterRewrite, AMasterFileThatIsALinkIsRewrittenThroughIt) {
-    TempFolder folder;
-    TempFolder elsewhere;
-    elsewhere.put("master", "b\r\na\r\n");
-    ::chmod((elsewhere / "master").c_str(), 0640);
-    std::filesystem::create_symlink(elsewhere / "master", folder / "PassMast.arc");
-    Files files(folder.path());
-    const FolderLock::Held lock = files.lock_data_files();
-    const OpenChannel work = files.open_work_file(1, "Sorted.Tmp");
-    files.append_line(1, "A");
-    files.append_line(1, "B");
-    files.replace_with_work_file(1, "Sorted.Tmp", "PassMast.arc");
-    EXPECT_TRUE(std::filesystem::is_symlink(folder / "PassMast.arc"));
-    EXPECT_EQ(elsewhere.get("master"), "A\r\nB\r\n");
-    EXPECT_EQ(elsewhere.mode_of("master"), 0640u);
-    EXPECT_EQ(folder.listing(), "PassMast.arc ");
-    EXPECT_EQ(elsewhere.listing(), "master ");
+// names gets the new records and keeps its mode (never the link's 0777),
+// whether SORT or CLEAN rewrites it or ADD appends to it.
+struct LinkedMasterWrite {
+    const char* what;
+    std::function<void(Files&)> write;
+    std::string after;  // the file the link names, which held "b\r\na\r\n"
+};
+
+const LinkedMasterWrite linked_master_writes[] = {
+    {"rewritten from a work file",
+     [](Files& files) {
+         const FolderLock::Held lock = files.lock_data_files();
+         const OpenChannel work = files.open_work_file(1, "Sorted.Tmp");
+         files.append_line(1, "A");
+         files.append_line(1, "B");
+         files.replace_with_work_file(1, "Sorted.Tmp", "PassMast.arc");
+     },
+     "A\r\nB\r\n"},
+    {"appended to",
+     [](Files& files) {
+         const OpenChannel master = files.open_for_appending(1, "PassMast.arc");
+         files.append_line(1, "NEW");
+     },
+     "b\r\na\r\nNEW\r\n"},
+};
+
+TEST(MasterRewrite, AMasterFileThatIsALinkIsWrittenThroughIt) {
+    for (const LinkedMasterWrite& c : linked_master_writes) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        TempFolder elsewhere;
+        elsewhere.put("master", "b\r\na\r\n");
+        ::chmod((elsewhere / "master").c_str(), 0640);
+        std::filesystem::create_symlink(elsewhere / "master", folder / "PassMast.arc");
+        Files files(folder.path());
+        const testing::FatalStop stop = testing::fatal_stop([&] { c.write(files); });
+        EXPECT_EQ(stop.message, "(no stop)") << stop.cause;
+        EXPECT_TRUE(std::filesystem::is_symlink(folder / "PassMast.arc"));
+        EXPECT_EQ(elsewhere.get("master"), c.after);
+        EXPECT_EQ(elsewhere.mode_of("master"), 0640u);
+        EXPECT_EQ(folder.listing(), "PassMast.arc ");
+        EXPECT_EQ(elsewhere.listing(), "master ");
+    }
 }
 
 // The same across file systems, where no rename reaches: the link's file is

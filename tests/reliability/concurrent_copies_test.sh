@@ -4,9 +4,15 @@
 # pairs added to the personal file against each other, and adds racing for
 # the last free line of a master file one short of full. Checked record by
 # record: nothing lost, nothing doubled, nothing mixed, every copy ends as
-# it should.
+# it should. Then the lock where it is not the common case: master files of
+# two folders linked to one file (an add in one and SORTs in the other, and
+# two folders whose master files are each in the other), the lock failing
+# (flock made to fail by strace: a passing ENOLCK is tried again and waits
+# for the holder, EBADF, EOPNOTSUPP or ENOLCK for good refuse the change),
+# and a folder of mode 0311 that its owner may enter but not read, where no
+# lock can be had and every change is refused.
 source "$SOURCE_DIR/tests/reliability/lib.sh"
-rel_begin "Two or four copies at once in one folder (ADD, SORT, CLEAN, pairs) lose, double or mix no record"
+rel_begin "Two or four copies at once (ADD, SORT, CLEAN, pairs; masters linked from two folders) lose, double or mix no record; no change without the lock"
 export CORVAMEL_PRINTER=/dev/null
 adds=150
 
@@ -30,9 +36,17 @@ keys_pairs() {  # keys_pairs COPY: pairs of the selected password with applicati
 # run_copies DIR KEYS...: one copy per KEYS, all started at once; waits for
 # them. RCS holds their exit codes, in order.
 run_copies() {
-    local dir=$1 n=0 keys pids=()
+    local dir=$1 keys pairs=()
     shift
-    for keys in "$@"; do
+    for keys in "$@"; do pairs+=("$dir" "$keys"); done
+    run_copies_in "${pairs[@]}"
+}
+# run_copies_in DIR KEYS [DIR KEYS...]: the same, each copy in a folder of its own.
+run_copies_in() {
+    local dir n=0 keys pids=()
+    while [ $# -gt 0 ]; do
+        dir=$1 keys=$2
+        shift 2
         n=$((n + 1))
         printf "$keys" > "$REL_WORK/keys.$n"
         (cd "$dir" && exec timeout -k 5 50 "$CORVAMEL" < "$REL_WORK/keys.$n" > "$REL_WORK/screens.$n" \
@@ -187,4 +201,98 @@ sys.stdout.buffer.write(b''.join(b'F%05d\r\n' % i for i in range(32766)))" > "$d
     run_in "$dir" ' 4\rEND\r7\ry'
     expect_exit 0 "counting the file after the race for the last line, x$copies"
 done
+
+# ---- Master files of two folders linked to one file: every change to it is
+# made under the lock of the folder it is in.
+shared=$REL_WORK/shared a=$REL_WORK/a b=$REL_WORK/b
+rm -rf "$shared" "$a" "$b" && mkdir -p "$shared" "$a" "$b"
+cp "$REL_WORK/plain.arc" "$shared/PassMast.arc"
+ln -s ../shared/PassMast.arc "$a/PassMast.arc"
+ln -s ../shared/PassMast.arc "$b/PassMast.arc"
+# An add in a waits while the shared folder's lock is held.
+run_while_held "$shared" "$a" "$shared/PassMast.arc" ' 4\rheld\ryEND\r7\ry'
+expect_exit 0 "an add through a link while the folder of the file it names is locked"
+[ "$DURING" = "$(checksum "$REL_WORK/plain.arc")" ] ||
+    fail "an add in a changed the master file in the shared folder while that folder's lock was held"
+grep -qx $'HELD\r' "$shared/PassMast.arc" || fail "the add through the link did not land once the lock was free"
+REL_FILES=$((REL_FILES + 1))
+# Adds in a against SORTs in b.
+cp "$REL_WORK/plain.arc" "$shared/PassMast.arc"
+adds=60
+run_copies_in "$a" "$(keys_add 1)" "$b" "$(keys_repeat 10 'SORT\r')"
+all_ended_well "ADD in a, SORT in b, one master file"
+[ -L "$a/PassMast.arc" ] && [ -L "$b/PassMast.arc" ] || fail "the master files' links were replaced"
+check "ADD in a, SORT in b, one master file" records "$shared" "$REL_WORK/plain.arc" 1 $adds sorted
+# Two folders whose master files are each in the other: a SORT in each takes
+# both folders' locks, in the same order, so that neither waits for ever for
+# the other ("File already open").
+x=$REL_WORK/x y=$REL_WORK/y
+rm -rf "$x" "$y" && mkdir -p "$x" "$y"
+cp "$REL_WORK/plain.arc" "$y/master-of-x" && cp "$REL_WORK/bad.arc" "$x/master-of-y"
+ln -s ../y/master-of-x "$x/PassMast.arc"
+ln -s ../x/master-of-y "$y/PassMast.arc"
+run_copies_in "$x" "$(keys_repeat 10 'SORT\r')" "$y" "$(keys_repeat 10 'SORT\r')" \
+    "$x" "$(keys_repeat 10 'CLEAN\rY\r')" "$y" "$(keys_repeat 10 'CLEAN\rY\r')"
+all_ended_well "SORT and CLEAN in two folders whose master files are each in the other"
+# (check reads PassMast.arc, which is each folder's link.)
+python3 "$REL_LIB/records.py" clean "$REL_WORK/bad.arc" "$REL_WORK/cleaned.arc"
+check "the master file of x, in y" records "$x" "$REL_WORK/plain.arc" "" 0 sorted
+check "the master file of y, in x" records "$y" "$REL_WORK/cleaned.arc" "" 0 sorted
+
+# ---- The lock failing: flock made to fail by strace.
+need_strace
+command -v flock >/dev/null || skip "no flock command to hold a folder's lock with"
+dir=$REL_WORK/inject && rm -rf "$dir" && mkdir -p "$dir"
+cp "$REL_WORK/plain.arc" "$dir/PassMast.arc"
+# A passing ENOLCK at the first try is tried again within the wait: the add
+# waits for the holder, then lands.
+RUN_PREFIX=(strace -f -qq -o /dev/null -e trace=flock -e inject=flock:error=ENOLCK:when=1)
+run_while_held "$dir" "$dir" "$dir/PassMast.arc" ' 4\rretried\ryEND\r7\ry'
+REL_FAULTS=$((REL_FAULTS + 1))
+expect_exit 0 "an add whose first lock call failed with ENOLCK"
+[ "$DURING" = "$(checksum "$REL_WORK/plain.arc")" ] || fail "an add whose lock call failed with ENOLCK went ahead without the lock"
+grep -qx $'RETRIED\r' "$dir/PassMast.arc" || fail "the add whose lock call failed once with ENOLCK was not made"
+REL_FILES=$((REL_FILES + 1))
+# expect_refused DIR BEFORE CAUSE WHAT: the run stopped with "Path/File
+# access error", CAUSE on standard error, and DIR as in the snapshot BEFORE.
+expect_refused() {
+    expect_fatal "Path/File access error" "$4"
+    grep -q "$3" "$REL_WORK/errors.txt" || { cat "$REL_WORK/errors.txt"; fail "$4: no cause given"; }
+    same_files "$1" "$2" "$4"
+}
+# A lock that cannot be had: refused at once, or (ENOLCK every time) once
+# the wait is over; nothing changed.
+printf '"PICK"\r\n' > "$dir/Selected.dat"
+printf 'BAK\r\n' > "$dir/Passmast.bak"
+before=$(snapshot "$dir")
+refused_keys=(' 4\rnew\ryEND\r7\ry' ' SORT\r7\ry' ' 3\rapick\r7\ry' ' BACKUP\r7\ry')
+for error in EBADF EOPNOTSUPP ENOLCK; do
+    RUN_PREFIX=(strace -f -qq -o /dev/null -e trace=flock -e inject=flock:error=$error)
+    keys_list=("${refused_keys[@]}")
+    [ $error = ENOLCK ] && keys_list=("${refused_keys[0]}")  # each waits the whole wait
+    for keys in "${keys_list[@]}"; do
+        run_in "$dir" "$keys" 30
+        REL_FAULTS=$((REL_FAULTS + 1))
+        expect_refused "$dir" "$before" 'cannot be locked' "flock failing with $error, keys $keys"
+    done
+done
+RUN_PREFIX=()
+
+# ---- A folder its owner may enter but not read (mode 0311): no lock can be
+# had on it, so every change is refused; reading still works.
+need_other_user
+dir=$REL_WORK/unread && rm -rf "$dir" && mkdir -p "$dir"
+cp "$REL_WORK/plain.arc" "$dir/PassMast.arc"
+printf '"PICK"\r\n' > "$dir/Selected.dat"
+chown -R $OTHER_UID:$OTHER_UID "$dir" && chmod 0600 "$dir"/* && chmod 0311 "$dir"
+before=$(snapshot "$dir")
+RUN_PREFIX=("${AS_OTHER[@]}")
+run_in "$dir" ' 4\rEND\r7\ry'
+expect_exit 0 "counting the master file in a folder of mode 0311"
+grep -q 'Ref # 3000' "$REL_WORK/screens.txt" || fail "the master file was not read in a folder of mode 0311"
+for keys in "${refused_keys[@]}" ' 5\rc2yyBank\rye47\ry'; do
+    run_in "$dir" "$keys"
+    expect_refused "$dir" "$before" 'cannot be opened for reading' "a folder of mode 0311, keys $keys"
+done
+RUN_PREFIX=()
 rel_pass

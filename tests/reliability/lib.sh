@@ -42,18 +42,50 @@ skip() { REL_SKIPPED="$*"; echo "SKIP: $*"; exit 77; }
 rel_pass() { echo "ok: $REL_RUNS runs, $REL_FAULTS faults injected, $REL_FILES files checked"; exit 0; }
 
 # run_in DIR KEYS [SECONDS]: the binary in DIR with KEYS (printf format) on
-# standard input. Sets RC; the transcript is in $REL_WORK/screens.txt and
+# standard input, behind the command in the array RUN_PREFIX when it is set
+# (strace, setpriv). Sets RC; the transcript is in $REL_WORK/screens.txt and
 # standard error in $REL_WORK/errors.txt. A run that outlives its time is a
 # fault of its own (the program must never spin).
+RUN_PREFIX=()
 run_in() {
     local dir=$1 keys=$2 limit=${3:-60}
     printf "$keys" > "$REL_WORK/keys"
-    (cd "$dir" && exec timeout -k 5 "$limit" "$CORVAMEL" < "$REL_WORK/keys" \
+    (cd "$dir" && exec timeout -k 5 "$limit" "${RUN_PREFIX[@]}" "$CORVAMEL" < "$REL_WORK/keys" \
         > "$REL_WORK/screens.txt" 2> "$REL_WORK/errors.txt")
     RC=$?
     REL_RUNS=$((REL_RUNS + 1))
     [ "$RC" -ne 124 ] && [ "$RC" -ne 137 ] || fail "the run in $dir did not end within ${limit}s (keys $keys)"
     return 0
+}
+
+# run_while_held LOCKED DIR FILE KEYS: run_in DIR KEYS while another holder
+# (flock, the lock every copy of the program takes) keeps the folder
+# LOCKED's lock for a second. Sets RC, and DURING: FILE's checksum as the
+# holder let go, which shows whether the run changed it under the lock.
+run_while_held() {
+    local locked=$1 dir=$2 file=$3 keys=$4 holder
+    rm -f "$REL_WORK/holding" "$REL_WORK/at_release"
+    flock -x "$locked" -c "touch '$REL_WORK/holding'; sleep 1; sha1sum < '$file' > '$REL_WORK/at_release'" &
+    holder=$!
+    until [ -e "$REL_WORK/holding" ]; do sleep 0.01; done
+    run_in "$dir" "$keys" 30
+    wait "$holder"
+    DURING=$(cut -c1-40 "$REL_WORK/at_release")
+}
+checksum() { sha1sum < "$1" | cut -c1-40; }
+
+# Tools a part of a test needs; without them the test ends there, skipped.
+need_strace() {
+    command -v strace >/dev/null && strace -qq -o /dev/null true 2>/dev/null || skip "strace cannot trace here"
+}
+# Another user to run the binary as, so that files of root's are another
+# user's to it: root, with setpriv. Sets OTHER_UID and AS_OTHER (the command
+# to run it under); REL_WORK is opened to the other user's steps.
+need_other_user() {
+    [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null || skip "not root with setpriv: no other user to run as"
+    OTHER_UID=65534
+    AS_OTHER=(setpriv --reuid=$OTHER_UID --regid=$OTHER_UID --clear-groups)
+    chmod 0711 "$REL_WORK"
 }
 
 # The fatal report's message, as written to standard error.

@@ -1,13 +1,14 @@
 #!/bin/bash
 # No copy of the passwords is left behind, and none can be dumped: a run
 # ended by SIGTERM, SIGHUP, SIGINT or SIGQUIT in the middle of a copy or a
-# rewrite (stopped by strace as the copy or the work file is synced) removes
-# its temporary copy before it dies; the copy of a run killed there
+# rewrite (stopped by strace as the copy or the work file is synced, or as
+# any file is opened, the one that makes the copy included) removes its
+# temporary copy before it dies; the copy of a run killed there
 # (SIGKILL, which cannot be caught) is removed by the next run that changes
 # a file, and not by one that only reads; the process has no core dump limit
 # above 0 and is not dumpable.
 source "$SOURCE_DIR/tests/reliability/lib.sh"
-rel_begin "Temporary copies of passwords removed on SIGTERM, SIGHUP, SIGINT and SIGQUIT, stale ones at the next change; no core dumps"
+rel_begin "Temporary copies of passwords removed on SIGTERM, SIGHUP, SIGINT and SIGQUIT wherever they come, stale ones at the next change; no core dumps"
 export CORVAMEL_PRINTER=/dev/null
 
 setup() {  # setup DIR
@@ -69,6 +70,25 @@ for step in "${steps[@]}"; do
         [ "$rc" -eq $((128 + $(kill -l $signal))) ] || fail "$name, SIG$signal at the sync: exit code $rc"
         [ -z "$(leftovers "$dir")" ] || fail "$name, SIG$signal at the sync: left $(leftovers "$dir")"
         same_files "$dir" "$before" "$name, SIG$signal at the sync"
+    done
+done
+
+# ---- a signal as each file is opened (strace delivers it as the call
+# returns): the copy just made is already registered, and goes
+for step in "${steps[@]}" "select| 3\rapick\r7\ry|Selected.dat" "clean| CLEAN\rY\r7\ry|PassMast.arc"; do
+    IFS='|' read -r name keys changes <<< "$step"
+    printf "$keys" > "$REL_WORK/keys"
+    dir=$REL_WORK/count && setup "$dir"
+    (cd "$dir" && strace -f -qq -c -U calls -o "$REL_WORK/counts" -e trace=openat \
+        "$CORVAMEL" < "$REL_WORK/keys" > /dev/null 2>&1)
+    total=$(awk '$2 == "openat" { print $1 }' "$REL_WORK/counts")
+    for ((n = 1; n <= ${total:-0}; n++)); do
+        dir=$REL_WORK/opened && setup "$dir"
+        rc=$(cd "$dir" && { strace -f -qq -o /dev/null -e trace=openat -e inject=openat:signal=TERM:when=$n \
+            "$CORVAMEL" < "$REL_WORK/keys" > /dev/null 2>&1; echo $?; } 2>/dev/null)
+        REL_RUNS=$((REL_RUNS + 1)) REL_FAULTS=$((REL_FAULTS + 1)) REL_FILES=$((REL_FILES + 1))
+        [ "$rc" -eq 143 ] || fail "$name, SIGTERM at open #$n: exit code $rc"
+        [ -z "$(leftovers "$dir")" ] || fail "$name, SIGTERM at open #$n: left $(leftovers "$dir")"
     done
 done
 

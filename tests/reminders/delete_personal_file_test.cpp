@@ -38,6 +38,30 @@ TEST(DeletePersonalFile, TheMessageIsErasedAfterItsPause) {
     EXPECT_EQ(s.row(19).substr(0, 42), at_column(10, "you personal file, Proceede (Y/N)"));
 }
 
+// Each answer's message is on the screen for the whole of its pause, the
+// only wait after the key; the deletion's is erased once the pause is over.
+TEST(DeletePersonalFile, EachAnswersMessageStaysForItsPause) {
+    const struct {
+        const char* key;
+        const char* message;
+        int ticks;  // of the 18.2 a second a pause counts in
+        const char* row_after;
+    } answers[] = {
+        {"y", "Personal Password file has been deleted", 36, ""},
+        {"n", "Proceedure Abortred", 18, "Proceedure Abortred"},
+    };
+    for (const auto& answer : answers) {
+        SCOPED_TRACE(answer.key);
+        ReminderSession s;
+        s.put("PerPass.dat", pairs);
+        s.backend.type(answer.key);
+        delete_personal_file(s.console, s.files, s.commands);
+        EXPECT_NEAR(s.backend.monotonic_seconds(), answer.ticks / 18.2065, 1e-9);
+        EXPECT_EQ(s.rows_shown(20).back(), at_column(10, answer.message));
+        EXPECT_EQ(s.row(20), *answer.row_after ? at_column(10, answer.row_after) : "");
+    }
+}
+
 TEST(DeletePersonalFile, YesWithoutAPersonalFileStopsAfterTheCopyReportedIt) {
     ReminderSession s;
     s.backend.type("Y");

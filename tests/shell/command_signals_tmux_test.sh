@@ -4,10 +4,10 @@
 # interactive interpreter runs (option 1). The signal goes on to the
 # command; what is left of it after the grace (a command or a shell that
 # ignores the signal, the job an interactive shell runs in its foreground)
-# is killed; the program ends with 128 + the signal, and the terminal is
-# given back exactly as on any other exit: the normal screen, the settings
-# as before the program started, and the next prompt in the terminal's
-# default colours.
+# is killed, also when a second stop signal follows the first; the program
+# ends with 128 + the signal, and the terminal is given back exactly as on
+# any other exit: the normal screen, the settings as before the program
+# started, and the next prompt in the terminal's default colours.
 set -u
 source "$(dirname "$0")/../support/tmux.sh"
 
@@ -70,7 +70,7 @@ printf 'ALPHA\r\n' > PassMast.arc
 # ignores TERM and QUIT itself; with "job" it runs a command in its
 # foreground).
 case_run() {
-    local signal=$1 where=$2 setup=${3:-} dir=$work/$1-$2
+    local signal=$1 where=$2 setup=${3:-} second=${4:-} dir=$work/$1-$2${4:+-$4}
     mkdir -p "$dir" && cp PassMast.arc "$dir/"
     cat > "$dir/run.sh" << EOS
 cd '$dir' || exit 1
@@ -81,7 +81,7 @@ stty -g > after
 mv rc.tmp rc
 exec env PS1='after\$ ' ENV=/dev/null sh -i
 EOS
-    tmux_start "$signal-$where" "sh '$dir/run.sh'"
+    tmux_start "$signal-$where${second:+-$second}" "sh '$dir/run.sh'"
     past_picture
     keys 6 Enter
     wait_for 'Dos Shell Menu'
@@ -109,11 +109,15 @@ EOS
     fi
 
     kill "-$signal" "$(cat "$dir/pid")"
+    if [ -n "$second" ]; then
+        sleep 0.05
+        kill "-$second" "$(cat "$dir/pid")"
+    fi
     for _ in $(seq 200); do
         [ -e "$dir/rc" ] && break
         sleep 0.05
     done
-    local what="SIG$signal during the $where${setup:+ ($setup)}"
+    local what="SIG$signal${second:+ and SIG$second} during the $where${setup:+ ($setup)}"
     [ -e "$dir/rc" ] || fail "$what: the program did not end"
     [ "$(cat "$dir/rc")" = $((128 + $(kill -l "$signal"))) ] || fail "$what: exit code $(cat "$dir/rc")"
     local pid
@@ -132,6 +136,10 @@ EOS
 case_run TERM command
 case_run HUP command "trap '' HUP; "
 case_run QUIT command
+# A second stop signal (a closed window sends two hang-ups) keeps the grace:
+# what ignores both is still killed before the program ends.
+case_run HUP command "trap '' HUP TERM; " TERM
+case_run TERM command "trap '' TERM; " TERM
 # The interactive shell ignores TERM and QUIT: killed after the grace. A
 # hang-up ends it, and the job in its foreground.
 case_run TERM shell

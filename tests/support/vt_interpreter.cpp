@@ -188,10 +188,12 @@ void VtInterpreter::select_graphic_rendition() {
             colours_.foreground = static_cast<std::uint8_t>(8 + pc_from_ansi(value - 90));
         } else if (value >= 40 && value <= 47) {
             colours_.background = pc_from_ansi(value - 40);
+        } else if (value >= 100 && value <= 107) {
+            colours_.background = static_cast<std::uint8_t>(8 + pc_from_ansi(value - 100));
         } else if ((value == 38 || value == 48) && i + 4 < values.size() && values[i + 1] == 2) {
             const unsigned rgb = static_cast<unsigned>(values[i + 2] << 16 | values[i + 3] << 8 | values[i + 4]);
             const auto found = std::find(vga_rgb.begin(), vga_rgb.end(), rgb);
-            if (found == vga_rgb.end() || (value == 48 && found - vga_rgb.begin() >= 8)) {
+            if (found == vga_rgb.end()) {
                 unknown_.push_back("SGR colour not in the PC palette");
             } else {
                 const auto pc = static_cast<std::uint8_t>(found - vga_rgb.begin());

@@ -104,7 +104,7 @@ const Case families[] = {
     {"focus in/out", "\x1b[I\x1b[O", "<none><none>"},
     {"bracketed paste marks", "\x1b[200~ab\x1b[201~", "<none>ab<none>"},
     {"device attributes reply", "\x1b[?62;22c", "<none>"},
-    {"cursor report without a query is Ctrl+F3", "\x1b[12;40R", "<none>"},
+    {"a cursor report's shape is no key of ours", "\x1b[12;40R", "<none>"},
     {"kitty CSI u", "\x1b[97;5u", "<none>"},
     {"intermediate byte", "\x1b[1 q", "<none>"},
     {"over-long sequence", "\x1b[" + std::string(200, '1') + "~x", "<none>x"},
@@ -200,24 +200,6 @@ TEST(KeyDecoder, StreamInputHasNoTiming) {
     EXPECT_FALSE(decoder.has_key()) << "a pipe decides by what follows, not by time";
     decoder.feed("OS", 2000);
     EXPECT_EQ(decoder.next_key(), Key::function_key(4));
-}
-
-TEST(KeyDecoder, CursorReportOnlyWhileAQueryIsOutstanding) {
-    KeyDecoder decoder;
-    decoder.expect_cursor_report();
-    // Keys typed before the answer stay keys; the answer is not a key.
-    decoder.feed("a\x1b[1;5R" "b\x1b[12;81R" "c", 0);
-    // The first `CSI 1;5 R` is taken for the answer: it has the same shape.
-    ASSERT_EQ(decoder.take_cursor_report(), (std::pair{1, 5}));
-    EXPECT_FALSE(decoder.expecting_cursor_report());
-    EXPECT_EQ(notation({*decoder.next_key(), *decoder.next_key(), *decoder.next_key(), *decoder.next_key()}),
-              "ab<none>c");
-    EXPECT_FALSE(decoder.take_cursor_report());
-
-    decoder.expect_cursor_report();
-    decoder.feed("\x1b[24;81R", 0);
-    EXPECT_EQ(decoder.take_cursor_report(), (std::pair{24, 81})) << "clamping is the caller's business";
-    EXPECT_FALSE(decoder.has_key());
 }
 
 TEST(KeyDecoder, ResetDropsKeysAndHalfSequences) {

@@ -154,6 +154,24 @@ const Change changes[] = {
          s.cursor_column = 40;
      },
      0},
+    // Short moves left, by backspaces: one column (an answer's last
+    // character erased) and three (Home in a short answer).
+    {"cursor one column left of the last cell drawn",
+     [](Screen& s) {
+         write_at(s, 16, 39, "12");
+         s.cursor_visible = true;
+         s.cursor_row = 16;
+         s.cursor_column = 40;
+     },
+     0},
+    {"cursor three columns left of the last cell drawn",
+     [](Screen& s) {
+         write_at(s, 16, 39, "123");
+         s.cursor_visible = true;
+         s.cursor_row = 16;
+         s.cursor_column = 39;
+     },
+     0},
     {"cursor behind column 80",
      [](Screen& s) {
          s.cursor_visible = true;
@@ -250,43 +268,19 @@ TEST(Renderer, TerminalsOfOtherSizes) {
     }
 }
 
-// After a child process wrote to the terminal, its output stays until the
-// model is cleared, and scrolls with the text area.
-TEST(Renderer, ForeignContentStaysUntilTheNextClear) {
-    Terminal terminal;
-    Screen model = sample_screen();
-    terminal.show(model);
-    // The child writes "child" on rows 18-20 (the model knows nothing of it).
-    for (int row = 18; row <= 20; ++row) {
-        terminal.vt.write("\x1b[" + std::to_string(row) + ";1Hchild output " + std::to_string(row));
+// A child's screen may have the bright backgrounds too, in both colour forms.
+TEST(Renderer, BrightBackgroundsOfAChildsScreen) {
+    for (const bool truecolor : {false, true}) {
+        SCOPED_TRACE(truecolor ? "truecolor" : "16 colours");
+        Terminal terminal;
+        terminal.options.truecolor = truecolor;
+        Screen model = sample_screen();
+        terminal.show(model);
+        write_at(model, 10, 1, "bright", Colours{0, 14});
+        write_at(model, 11, 1, "white on red", Colours{15, 12});
+        terminal.show(model);
+        EXPECT_TRUE(shows(terminal.vt, model));
     }
-    terminal.state.child_ran();
-
-    // The program writes a line below it and two cells within it: only
-    // those appear (the cursor does not cross the child's cells by writing
-    // the model's cells again).
-    write_at(model, 21, 1, "Press any key");
-    write_at(model, 19, 2, "H");
-    write_at(model, 19, 5, "L");
-    terminal.show(model);
-    EXPECT_EQ(terminal.vt.row_codes(19).substr(0, 15), "cHilL output 19");
-    EXPECT_EQ(terminal.vt.row_codes(18).substr(0, 15), "child output 18");
-    EXPECT_EQ(terminal.vt.row_codes(21).substr(0, 13), "Press any key");
-    EXPECT_EQ(terminal.vt.at(21, 1).colours, grey_on_blue);
-
-    // A scroll of the text area moves the child's output too.
-    model.scroll_text_area(grey_on_blue);
-    terminal.show(model);
-    EXPECT_EQ(terminal.vt.row_codes(18).substr(0, 15), "cHilL output 19");
-    EXPECT_EQ(terminal.vt.row_codes(20).substr(0, 13), "Press any key");
-    EXPECT_EQ(terminal.vt.row_codes(24), std::string(80, ' '));
-    EXPECT_EQ(terminal.vt.row_codes(25), model.row_codes(25)) << "the key line row does not scroll";
-
-    // The next clear paints everything.
-    model.blank_text_area(grey_on_blue);
-    terminal.show(model);
-    EXPECT_TRUE(shows(terminal.vt, model));
-    EXPECT_FALSE(terminal.state.foreign_content);
 }
 
 // Many frames of random edits: after each, the terminal shows the model.

@@ -1,7 +1,8 @@
 // The terminal back end on a pseudo-terminal: what it sends, the keys it
-// reads, the lone Esc timeout, a child run on a terminal of its own and
-// relayed (with the cursor query afterwards, and a stop signal meanwhile),
-// a stop signal, and a terminal that goes away.
+// reads, the lone Esc timeout, a burst of keys; a child run on a terminal it
+// emulates (its screen drawn through the renderer and given back, its modes
+// kept there, one or two stop signals meanwhile, a child that stops
+// itself); a stop signal, and a terminal that goes away.
 #include "terminal/terminal_backend.hpp"
 
 #include <fcntl.h>
@@ -153,31 +154,36 @@ void wait_then_type(TerminalBackendTest& terminal, std::string& seen, std::strin
     terminal.type(keys);
 }
 
-TEST_F(TerminalBackendTest, ChildRunsOnATerminalOfItsOwnRelayedToTheRealOne) {
+// Row `row` of a screen model as text, trailing blanks removed.
+std::string row_text(const Screen& screen, int row) {
+    std::string text = screen.row_codes(row);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+TEST_F(TerminalBackendTest, ChildRunsOnAnEmulatedTerminalDrawnThroughTheRenderer) {
     const termios before = settings();
+    set_size(60, 200);  // a big window: the child still gets the program's 80 x 25
     TerminalBackend backend(slave, slave);
     Screen model = menu_like();
     backend.present(model, Backend::Moment::wait);
+    vt.fill_garbage();
     vt.write(output());
 
-    // The child: in a session of its own, on a terminal in the settings the
-    // real one had (a line is typed and edited there), and what it writes
-    // reaches both the terminal and the caller.
+    // The child: in a session of its own, on a terminal of 80 x 25 in the
+    // settings the real one had (a line is typed and edited there).
     const std::vector<std::string> argv = {
         "/bin/sh", "-c",
         "set -- $(cat /proc/$$/stat); "
         "[ \"$6\" = $$ ] && echo own-session; [ -t 0 ] && [ -t 1 ] && [ -t 2 ] && echo terminal; "
-        "echo child; read -r line; echo \"got:$line\""};
+        "echo \"$TERM $(stty size)\"; echo child; read -r line; echo \"got:$line\"; printf 'left here'"};
     std::string seen;
     bool raw_while_child = false;
     std::thread terminal([&] {
         wait_then_type(*this, seen, "child", "typex\x7f\rk");  // the child reads one line; k is typed ahead
         raw_while_child = !(settings().c_lflag & ICANON);
-        wait_then_type(*this, seen, "\x1b[6n", "\x1b[17;81R");
     });
-    std::string relayed;
-    const std::optional<Backend::ChildRun> run =
-        backend.run_child_on_terminal(argv, [&](std::string_view bytes) { relayed += bytes; }, model);
+    const std::optional<Backend::ChildRun> run = backend.run_child_on_terminal(argv, model, Colours{7, 1});
     terminal.join();
     seen += output();
 
@@ -185,58 +191,89 @@ TEST_F(TerminalBackendTest, ChildRunsOnATerminalOfItsOwnRelayedToTheRealOne) {
     EXPECT_EQ(run->start_error, 0);
     ASSERT_TRUE(run->wait_status);
     EXPECT_TRUE(WIFEXITED(*run->wait_status) && WEXITSTATUS(*run->wait_status) == 0);
-    // Echoed by the child's terminal as typed (the k too), edited by its line rules.
-    EXPECT_EQ(relayed, "own-session\r\nterminal\r\nchild\r\ntypex\b \b\r\nkgot:type\r\n");
-    EXPECT_NE(seen.find(relayed), std::string::npos) << "the terminal shows what the child wrote";
     EXPECT_TRUE(raw_while_child) << "the real terminal stays in the program's hands";
-    const std::string handed = seen.substr(0, seen.find("own-session"));
-    EXPECT_NE(handed.find("\x1b[r"), std::string::npos);
-    EXPECT_NE(handed.find("\x1b[?25h"), std::string::npos);
-    EXPECT_NE(handed.find("\x1b[?7h"), std::string::npos);
+    // The child wrote from where the model had its cursor, in the program's
+    // colours, on a screen that started as the program's.
+    const Screen& child = run->screen;
+    EXPECT_EQ(row_text(child, 16), "                      Option (1-7) :? own-session");
+    EXPECT_EQ(row_text(child, 17), "terminal");
+    EXPECT_EQ(row_text(child, 18), "xterm-256color 25 80");
+    EXPECT_EQ(row_text(child, 20), "type") << "echoed by the child's terminal, then edited";
+    EXPECT_EQ(row_text(child, 21), "kgot:type");
+    EXPECT_EQ(row_text(child, 22), "left here");
+    EXPECT_EQ(child.at(22, 1).colours, (Colours{7, 1}));
+    EXPECT_EQ(child.cursor_row, 22);
+    EXPECT_EQ(child.cursor_column, 10);
+    // The real terminal got the renderer's frames and nothing else: it
+    // shows the child's screen exactly, and the 200 x 60 window is drawn in
+    // its first 80 x 25.
     vt.write(seen);
-    EXPECT_EQ(vt.status_reports(), 1);
-    ASSERT_TRUE(run->cursor);
-    EXPECT_EQ(*run->cursor, (std::pair{17, 80}));  // tmux may say column 81 after a write in column 80
+    EXPECT_TRUE(vt.unknown().empty()) << vt.unknown().front();
+    for (int row = 1; row <= screen_rows; ++row) EXPECT_EQ(vt.row_codes(row), child.row_codes(row)) << row;
     EXPECT_EQ(backend.wait_key(monotonic_now() + 0.1), Key::character('k')) << "the key the child did not read";
     EXPECT_FALSE(settings().c_lflag & ICANON);
 
-    // The child's output stays: only what the model changed is drawn.
-    vt.write("");
-    model.at(18, 1).ch = '!';
-    model.cursor_visible = false;
-    backend.present(model, Backend::Moment::wait);
-    vt.write(output());
-    EXPECT_EQ(vt.row_codes(16).substr(38, 11), "own-session");
-    EXPECT_EQ(vt.at(18, 1).ch, '!');
-
-    // A terminal that does not answer the cursor query: given up after a
-    // quarter second.
-    const double start = monotonic_now();
-    const std::optional<Backend::ChildRun> quiet = backend.run_child_on_terminal({"true"}, [](std::string_view) {}, model);
-    ASSERT_TRUE(quiet);
-    EXPECT_FALSE(quiet->cursor);
-    EXPECT_GE(monotonic_now() - start, 0.2);
-    EXPECT_LT(monotonic_now() - start, 1.5);
-
     // A program that cannot be started.
     const std::optional<Backend::ChildRun> missing =
-        backend.run_child_on_terminal({"/nonexistent/interpreter"}, [](std::string_view) {}, model);
+        backend.run_child_on_terminal({"/nonexistent/interpreter"}, model, Colours{7, 1});
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->start_error, ENOENT);
     backend.finish(model);
     EXPECT_TRUE(same_settings(settings(), before));
 }
 
+// What a child sets on its terminal stays there: the real terminal never
+// sees it, the program's next frames are unchanged by it, and keys reach
+// the child as its own modes ask for.
+TEST_F(TerminalBackendTest, TheChildsModesStayOnItsOwnTerminal) {
+    TerminalBackend backend(slave, slave);
+    Screen model = menu_like();
+    backend.present(model, Backend::Moment::wait);
+    vt.fill_garbage();
+    vt.write(output());
+    const std::vector<std::string> argv = {
+        "/bin/sh", "-c",
+        // line drawing, insert mode, a scroll region with origin mode, mouse
+        // tracking, application cursor keys, then a key read back.
+        "printf '\\033[1;1H\\033(0lqk\\033(B\\033[4h\\033[?1000h\\033[?1h'; echo ready; IFS= read -r key; "
+        "printf '\\033[5;10r\\033[?6h\\033[1;1Hinside%s' \"$(printf %s \"$key\" | od -An -tx1 | tr -d ' ')\""};
+    std::string seen;
+    std::thread terminal([&] { wait_then_type(*this, seen, "ready", "\x1b[A\r"); });
+    const std::optional<Backend::ChildRun> run = backend.run_child_on_terminal(argv, model, Colours{7, 1});
+    terminal.join();
+    seen += output();
+    ASSERT_TRUE(run && run->start_error == 0);
+    // Line drawing as the code page's box characters.
+    EXPECT_EQ(run->screen.row_codes(1).substr(0, 3), "\xDA\xC4\xBF");
+    // The Up key in the application form the child asked for; the text at
+    // the top of the child's scroll region (row 5, origin mode).
+    EXPECT_EQ(row_text(run->screen, 5), "inside1b4f41");
+    vt.write(seen);
+    EXPECT_TRUE(vt.unknown().empty()) << vt.unknown().front();
+    for (const char* mode : {"\x1b(0", "\x1b[4h", "\x1b[?1000h", "\x1b[?1h", "\x1b[?6h", "\x1b[5;10r"})
+        EXPECT_EQ(seen.find(mode), std::string::npos) << "sent to the real terminal: " << mode + 1;
+
+    // The program's next screen is drawn as always: the menu again from scratch.
+    vt.write("");
+    backend.present(model, Backend::Moment::wait);
+    vt.write(output());
+    EXPECT_EQ(vt.screen(), model);
+    backend.finish(model);
+}
+
 TEST_F(TerminalBackendTest, StopSignalDuringAChildIsPassedOnAndWhatIsLeftKilledAfterTheGrace) {
     struct Case {
         const char* name;
         const char* command;
+        int signals;  // how many stop signals, 50 ms apart
         double at_least;
         double at_most;
     };
     const Case cases[] = {
-        {"a child that ends of the signal: at once", "echo ready; sleep 30", 0, 1.5},
-        {"a child that ignores it: killed after the grace", "trap '' TERM; echo ready; sleep 30 & wait",
+        {"a child that ends of the signal: at once", "echo ready; sleep 30", 1, 0, 1.5},
+        {"a child that ignores it: killed after the grace", "trap '' TERM; echo ready; sleep 30 & wait", 1,
+         TerminalBackend::child_stop_grace - 0.1, TerminalBackend::child_stop_grace + 1.5},
+        {"a second signal keeps the grace", "trap '' TERM; echo ready; sleep 30 & wait", 2,
          TerminalBackend::child_stop_grace - 0.1, TerminalBackend::child_stop_grace + 1.5},
     };
     for (const Case& c : cases) {
@@ -246,21 +283,22 @@ TEST_F(TerminalBackendTest, StopSignalDuringAChildIsPassedOnAndWhatIsLeftKilledA
         backend.present(model, Backend::Moment::wait);
         output();
         std::string seen;
+        double signalled = 0;
         std::thread terminal([&] {
             const double give_up = monotonic_now() + 5;
             while (seen.find("ready") == std::string::npos && monotonic_now() < give_up) seen += output();
-            kill(getpid(), SIGTERM);
+            signalled = monotonic_now();
+            for (int i = 0; i < c.signals; ++i) {
+                if (i > 0) usleep(50000);
+                kill(getpid(), SIGTERM);
+            }
+            // The frames go on while the child is ended.
+            while (monotonic_now() < give_up + 5 && output().size() > 0) {
+            }
         });
-        std::string relayed;
-        double signalled = 0;
         try {
-            backend.run_child_on_terminal({"/bin/sh", "-c", std::string("echo $$ > child.pid; ") + c.command},
-                                          [&](std::string_view bytes) {
-                                              relayed += bytes;
-                                              if (relayed.find("ready") != std::string::npos && signalled == 0)
-                                                  signalled = monotonic_now();
-                                          },
-                                          model);
+            backend.run_child_on_terminal({"/bin/sh", "-c", std::string("echo $$ > child.pid; ") + c.command}, model,
+                                          Colours{7, 1});
             ADD_FAILURE() << "the stop signal did not end the run";
         } catch (const TerminalLost& lost) {
             EXPECT_EQ(lost.exit_code, 128 + SIGTERM);
@@ -280,6 +318,50 @@ TEST_F(TerminalBackendTest, StopSignalDuringAChildIsPassedOnAndWhatIsLeftKilledA
         EXPECT_FALSE(group_is_running(child)) << "something of the child is still running";
         backend.finish(model);
     }
+}
+
+// A command that stops itself has no job-control shell to continue it: it
+// goes on, whether it is the child or a process the child started.
+TEST_F(TerminalBackendTest, ACommandThatStopsItselfIsContinued) {
+    for (const char* command : {"kill -STOP $$; echo went-on", "sh -c 'kill -STOP $$; echo went-on'; true"}) {
+        SCOPED_TRACE(command);
+        TerminalBackend backend(slave, slave);
+        Screen model = menu_like();
+        const double start = monotonic_now();
+        const std::optional<Backend::ChildRun> run =
+            backend.run_child_on_terminal({"/bin/sh", "-c", command}, model, Colours{7, 1});
+        ASSERT_TRUE(run && run->wait_status);
+        EXPECT_TRUE(WIFEXITED(*run->wait_status));
+        EXPECT_LT(monotonic_now() - start, 2.0);
+        EXPECT_EQ(row_text(run->screen, 16), "                      Option (1-7) :? went-on");
+        output();
+        backend.finish(model);
+    }
+}
+
+// A burst of keys (a paste) is handled before anything is drawn: one frame,
+// and one bell for all the refused keys.
+TEST_F(TerminalBackendTest, ABurstOfKeysIsDrawnAndRungOnce) {
+    TerminalBackend backend(slave, slave);
+    Screen model = menu_like();
+    backend.present(model, Backend::Moment::wait);
+    output();
+    type(std::string(3000, 'x'));
+    usleep(50000);
+    int bells = 0;
+    for (int i = 0; i < 3000; ++i) {
+        ASSERT_EQ(backend.wait_key(std::nullopt), Key::character('x'));
+        backend.bell();
+        bells = 0;
+        model.at(16, 40).ch = static_cast<std::uint8_t>('a' + i % 26);
+        backend.present(model, Backend::Moment::echo);
+    }
+    EXPECT_EQ(backend.wait_key(monotonic_now() + 0.05), std::nullopt);
+    const std::string written = output();
+    for (const char c : written) bells += c == '\a';
+    EXPECT_EQ(bells, 1);
+    EXPECT_LT(written.size(), 100u) << "drawn once";
+    backend.finish(model);
 }
 
 TEST_F(TerminalBackendTest, ResizeRepaintsAndTwentyFourRowsLeaveOutTheKeyLine) {

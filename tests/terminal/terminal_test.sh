@@ -154,6 +154,31 @@ t send-keys -t small-break C-c
 wait_exit 0
 pane | grep -q 'Press any key' && fail "the notice's Ctrl+C asked for a key"
 
+# ---- a 1 MB paste at an answer: taken in a moment, drawn once, and the keys
+# an answer of 255 characters refuses ring the bell once
+start_at_menu paste
+t pipe-pane -t paste -o "cat > '$work/paste/out'"
+head -c 1000000 /dev/zero | tr '\0' x > "$work/paste/keys"
+t load-buffer "$work/paste/keys"
+started=$(date +%s%N)
+t paste-buffer -t paste
+wait_for -E "$menu_prompt x{40}"
+# Esc erases the answer once every key before it is taken.
+t send-keys -t paste Escape
+wait_gone -E "$menu_prompt x"
+took_ms=$((($(date +%s%N) - started) / 1000000))
+[ "$took_ms" -lt 2000 ] || fail "the paste kept the program busy ${took_ms} ms"
+sleep 0.2
+t pipe-pane -t paste
+written=$(stat -c %s "$work/paste/out")
+bells=$(tr -cd '\a' < "$work/paste/out" | wc -c)
+[ "$written" -lt 20000 ] || fail "the paste wrote $written bytes to the terminal"
+[ "$bells" = 1 ] || fail "the paste rang the bell $bells times"
+t send-keys -t paste 7 Enter
+wait_for -E 'Are You Sure'
+t send-keys -t paste y
+wait_exit 0
+
 # ---- exactly 24 rows: the program runs without the key line row ---------------
 start_at_menu rows24 24
 [ "$(row 1)" = '                            ** Corvamel 1.0 **' ] || fail "24 rows: menu title"
