@@ -10,7 +10,8 @@
 // it), "Device fault" (the spooler exits with
 // an error), "Device I/O error" (a write fails). The spooler's standard
 // error is kept aside (never on the screen): a fault's cause quotes it,
-// with its exit status, or names the device and the system's reason.
+// with its exit status, or names the device and the system's reason; a
+// fault of the system spooler (lp) says how to print elsewhere.
 #pragma once
 
 #include <sys/types.h>
@@ -67,6 +68,8 @@ private:
     // how it ended, or the device and the system's reason.
     std::string spooler_cause(const Ending& ending) const;
     std::string device_cause(int error_number) const;
+    // What to do when the system spooler could not take the sheet.
+    std::string_view spooler_way_on(const Ending& ending) const;
 
     std::string target_;
     UniqueFd fd_;

@@ -19,7 +19,9 @@ std::string file_error_message(int error_number);
 // What the screen cannot say about a file failure, for the cause of the
 // fatal stop: the file as the user names it and the system's reason, e.g.
 // "PassMast.arc (no such file in the current folder; the program needs a
-// master file, an empty one will do)".
+// master file, an empty one will do)", and for a missing master file the way
+// on: the command that copies the sample, when the sample is there
+// ("To start from the sample: install -m 600 /usr/share/corvamel/PassMast.arc .").
 std::string file_cause(const std::filesystem::path& path, int error_number);
 // The same with a reason of the program's own (a check it makes itself).
 std::string file_cause(const std::filesystem::path& path, std::string_view reason);

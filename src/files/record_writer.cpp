@@ -99,8 +99,11 @@ UniqueFd RecordWriter::close_keeping_file() {
 
 void RecordWriter::fail(int error_number) {
     used_ = 0;
-    // An appended file is cut back to where this writer began.
-    if (fd_ && !find_end_) ::ftruncate(fd_.get(), start_);
+    // An appended file is cut back to where this writer began; should even
+    // that fail, the first error is still the one to report.
+    if (fd_ && !find_end_) {
+        [[maybe_unused]] const int cut = ::ftruncate(fd_.get(), start_);
+    }
     fd_.reset();
     if (replacement_) replacement_->discard();
     closed_ = true;
