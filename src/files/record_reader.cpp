@@ -17,6 +17,11 @@ constexpr char carriage_return = 13;
 constexpr char line_feed = 10;
 constexpr char end_of_file_mark = 26;
 
+// The whole blocks from `block` on that have a byte of data behind them.
+std::size_t whole_blocks(std::size_t block, std::size_t end) {
+    return block < end ? (end - block - 1) / line_byte_block : 0;
+}
+
 [[noreturn, gnu::cold]] void past_end(const std::filesystem::path& path) {
     throw FatalError("Input past end of file", file_cause(path, "read past its last line"));
 }
@@ -27,14 +32,14 @@ constexpr char end_of_file_mark = 26;
 
 // The buffer has a block's worth of room behind it, so that the marks of
 // its last block can be taken whatever the amount of data in it. It is not
-// cleared when made (a page fault and a clear of 64 KiB at every open):
+// cleared when made (a page fault and a clear of its pages at every open):
 // refill() clears the block behind the data, the only bytes read that a
 // read did not write.
 RecordReader::RecordReader(UniqueFd fd, std::filesystem::path path)
     : fd_(std::move(fd)),
       buffer_(new char[buffer_size + line_byte_block]),
-      line_marks_(new std::uint64_t[mark_words]()),
-      line_index_(new std::uint16_t[index_capacity]()),
+      line_marks_(std::make_unique_for_overwrite<std::uint64_t[]>(mark_words)),
+      line_index_(std::make_unique_for_overwrite<std::uint32_t[]>(index_capacity)),
       path_(std::move(path)) {}
 
 bool RecordReader::refill() {
@@ -149,12 +154,12 @@ std::size_t RecordReader::index_plain_lines() {
     if (block + line_byte_block >= end_) return 0;  // a whole block, and the byte behind it
     std::size_t count = 0;
     auto list = [&](std::uint64_t returns) {
-        std::uint16_t* out = line_index_.get() + count;
+        std::uint32_t* out = line_index_.get() + count;
         constexpr std::uint64_t top_bit = std::uint64_t{1} << 63;
         auto take = [&](std::size_t i) {
             // The top bit keeps the count defined once the bits run out, without a branch.
             const auto bit = static_cast<std::size_t>(__builtin_ctzll(returns | top_bit));
-            out[i] = static_cast<std::uint16_t>(block + bit);
+            out[i] = static_cast<std::uint32_t>(block + bit);
             returns &= returns - 1;
         };
         const std::size_t ends = bit_count(returns);
@@ -178,6 +183,14 @@ std::size_t RecordReader::index_plain_lines() {
     list(returns);
     // A block holds at most 32 line ends: each carriage return has its line feed.
     for (block += line_byte_block; block + line_byte_block < end_; block += line_byte_block) {
+        // Behind a block without a line end, a long line may go on: the
+        // blocks inside it are passed over on a look at their least byte.
+        // (Behind a carriage return that ends its block comes its line
+        // feed, and the block that starts with it is not quiet.)
+        if (returns == 0) {
+            block += line_byte_block * quiet_blocks(buffer_.get() + block, whole_blocks(block, end_));
+            if (block + line_byte_block >= end_) break;
+        }
         if (count + line_byte_block / 2 > index_capacity) break;
         if (!plain_line_block(buffer_.get() + block, returns) || !closes(returns)) break;
         list(returns);
@@ -195,7 +208,14 @@ std::size_t RecordReader::skip_plain_lines(std::size_t limit) {
     std::uint64_t carried = 0;  // a carriage return ended the last block; its line feed starts this one
     std::size_t lines = 0;
     std::size_t resume = pos_;
+    bool line_goes_on = false;  // the last block held no line end
     while (block + line_byte_block < end_) {  // a whole block, and the byte behind it
+        // Behind a block without a line end, the quiet blocks of a long line
+        // are passed over on a look at their least byte.
+        if (line_goes_on) {
+            block += line_byte_block * quiet_blocks(buffer_.get() + block, whole_blocks(block, end_));
+            if (block + line_byte_block >= end_) break;
+        }
         const LineByteMasks masks = line_byte_masks(buffer_.get() + block);
         const std::uint64_t returns = masks.carriage_returns & from_here;
         if ((masks.zeros & from_here) != 0 || (masks.line_feeds & from_here) != ((returns << 1) | carried)) break;
@@ -206,6 +226,7 @@ std::size_t RecordReader::skip_plain_lines(std::size_t limit) {
         lines += ends;
         if (returns != 0) resume = block + static_cast<std::size_t>(63 - __builtin_clzll(returns)) + 2;
         carried = carries;
+        line_goes_on = returns == 0;
         from_here = ~std::uint64_t{0};
         block += line_byte_block;
     }
