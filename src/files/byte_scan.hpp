@@ -160,12 +160,24 @@ inline bool quiet_block(const char* p) { return quiet_block_reference(p); }
 #endif
 
 // How many blocks from p on, up to `most`, are quiet one after the other:
-// quiet_blocks_plain block by block as above, quiet_blocks_wide four blocks
-// at a time with 256-bit vectors where the kernel level has them (AVX2,
-// byte_scan_wide.cpp). quiet_blocks is the switch between the two; the
-// tests hold them to each other.
+// quiet_blocks_plain four blocks at a time (the least of their bytes, with
+// 128-bit vectors where the build has them) and then block by block as
+// above, quiet_blocks_wide the same with 256-bit vectors where the kernel
+// level has them (AVX2, byte_scan_wide.cpp). quiet_blocks is the switch
+// between the two; the tests hold them to each other.
 inline std::size_t quiet_blocks_plain(const char* p, std::size_t most) {
     std::size_t blocks = 0;
+#if defined(__SSE2__)
+    for (; blocks + 4 <= most; blocks += 4) {
+        const auto* v = reinterpret_cast<const __m128i*>(p + blocks * line_byte_block);
+        __m128i least[4];
+        for (int i = 0; i < 4; ++i)
+            least[i] = _mm_min_epu8(_mm_min_epu8(_mm_loadu_si128(v + 4 * i), _mm_loadu_si128(v + 4 * i + 1)),
+                                    _mm_min_epu8(_mm_loadu_si128(v + 4 * i + 2), _mm_loadu_si128(v + 4 * i + 3)));
+        const __m128i all = _mm_min_epu8(_mm_min_epu8(least[0], least[1]), _mm_min_epu8(least[2], least[3]));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(all, _mm_set1_epi8(14)), all)) != 0xFFFF) break;
+    }
+#endif
     while (blocks < most && quiet_block(p + blocks * line_byte_block)) ++blocks;
     return blocks;
 }
