@@ -4,6 +4,9 @@
 //   batches.arc    32,767 records as appended sorted batches of 256, close
 //                  to the worst case of the diminishing-gap sort
 //   clean.arc      32,767 lines, one in 32 of them bad (empty, blanks, "0")
+//   small.arc      1,000 random records, and small_clean.arc 1,000 lines
+//                  with bad ones as in clean.arc: the small files, where
+//                  most of SORT and CLEAN is the safe replace and the start
 //   big.arc        random records up to 100 MiB, for the readers
 //   long.arc       32,000 random upper-case records of 2,000 to 4,900
 //                  characters (about 105 MiB): a master file as large as
@@ -138,6 +141,8 @@ int main(int argc, char** argv) {
     ok &= write_file(folder / "random20k.arc", random_file(0x32304B30, 20000), force);
     ok &= write_file(folder / "batches.arc", batches_file(0x42415443, 32767, 256), force);
     ok &= write_file(folder / "clean.arc", clean_file(0x434C4541, 32767), force);
+    ok &= write_file(folder / "small.arc", random_file(0x534D414C, 1000), force);
+    ok &= write_file(folder / "small_clean.arc", clean_file(0x53434C4E, 1000), force);
     ok &= write_file(folder / "big.arc", big_file(0x42494746, 100u << 20), force);
     ok &= write_file(folder / "long.arc", long_file(0x4C4F4E47, 32000), force);
     return ok ? 0 : 1;
