@@ -112,7 +112,10 @@ void BM_search_long(benchmark::State& state) {
     try {
         paired(
             state,
-            [&] { return std::int64_t{call_with_keys(files, "6<enter>A<enter>y", search_passwords, "No Password(s) Found")}; },
+            [&] {
+                return std::int64_t{
+                    call_with_keys(files, "6<enter>A<enter>y", search_passwords, "No Password(s) Found")};
+            },
             [&] { return memchr_lines(master) + memchr_lines(master); });
     } catch (const std::exception& error) {
         return state.SkipWithError(error.what());

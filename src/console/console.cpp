@@ -123,7 +123,8 @@ void Console::write_text(std::string_view text) {
 void Console::write_wrapping(std::string_view text) {
     const int row = screen_.cursor_row;
     const int column = screen_.cursor_column;
-    const std::size_t first = column <= screen_columns ? std::min<std::size_t>(text.size(), screen_columns + 1 - column) : 0;
+    const std::size_t first =
+        column <= screen_columns ? std::min<std::size_t>(text.size(), screen_columns + 1 - column) : 0;
     put_cells(&screen_.at(row, column <= screen_columns ? column : screen_columns), text.substr(0, first), colours_);
     text.remove_prefix(first);
     if (text.empty()) {

@@ -26,7 +26,8 @@ TEST(TextCells, EveryFormWritesThePlainCellsAndNoMore) {
             std::vector<Cell> expected(static_cast<std::size_t>(length) + 2, guard);
             put_cells_plain(expected.data() + 1, text, colours);
             for (int i = 0; i < length; ++i)
-                ASSERT_EQ(expected[static_cast<std::size_t>(i) + 1], (Cell{static_cast<std::uint8_t>(text[i]), colours}));
+                ASSERT_EQ(expected[static_cast<std::size_t>(i) + 1],
+                          (Cell{static_cast<std::uint8_t>(text[i]), colours}));
             for (const auto& [name, form] : forms) {
                 std::vector<Cell> got(static_cast<std::size_t>(length) + 2, guard);
                 form(got.data() + 1, text, colours);

@@ -111,7 +111,8 @@ TEST(ByteScan, QuietBlocks) {
             std::string bytes(64 * 11, '\x8d');
             if (at < bytes.size()) bytes[at] = at % 2 ? '\r' : '\x0c';
             for (std::size_t most = 0; most <= 11; ++most)
-                ASSERT_EQ(form(bytes.data(), most), std::min(most, at / 64)) << name << " at " << at << " most " << most;
+                ASSERT_EQ(form(bytes.data(), most), std::min(most, at / 64))
+                    << name << " at " << at << " most " << most;
         }
     }
     for (int at = 0; at < 64; ++at) {

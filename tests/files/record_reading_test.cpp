@@ -55,14 +55,16 @@ std::vector<LineCase> line_cases() {
         {"mark between carriage return and line feed", "ab\r\x1a\n", {"ab"}},
         {"quotes, commas and blanks stay", " \"a, b\" \r\n", {" \"a, b\" "}},
         {"high bytes stay", "\xff\x80\xe9\r\n", {"\xff\x80\xe9"}},
-        {"line longer than the buffer", std::string(buffer + 4464, 'x') + "\r\ny", {std::string(buffer + 4464, 'x'), "y"}},
+        {"line longer than the buffer", std::string(buffer + 4464, 'x') + "\r\ny",
+         {std::string(buffer + 4464, 'x'), "y"}},
         {"line end split by the buffer edge", std::string(buffer - 1, 'x') + "\r\nz",
          {std::string(buffer - 1, 'x'), "z"}},
         {"line feed then carriage return split by the buffer edge", std::string(buffer - 1, 'x') + "\n\rz\r\n",
          {std::string(buffer - 1, 'x') + "\n\rz"}},
         {"lone carriage return at the buffer edge", std::string(buffer - 1, 'x') + "\rz",
          {std::string(buffer - 1, 'x'), "z"}},
-        {"mark in a later buffer", std::string(buffer + 4464, 'x') + "\x1a\r\nmore\r\n", {std::string(buffer + 4464, 'x')}},
+        {"mark in a later buffer", std::string(buffer + 4464, 'x') + "\x1a\r\nmore\r\n",
+         {std::string(buffer + 4464, 'x')}},
     };
 }
 
