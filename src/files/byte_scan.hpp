@@ -16,7 +16,6 @@
 // plain_line_block also reads p[-1]. None needs p aligned.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 #if defined(__SSE2__)
@@ -81,16 +80,6 @@ inline bool plain_line_block_reference(const char* p, std::uint64_t& returns) {
     return masks.zeros == 0 && masks.line_feeds == ((masks.carriage_returns << 1) | carried);
 }
 
-// Whether no byte of the 64 at p is below 14, and so none is 0, 10 or 13:
-// a block inside a long line, which no rule looks into. (Bytes 1 to 9, 11
-// and 12 make a block look busy that is not: it is then looked at byte by
-// byte, as any other.)
-inline bool quiet_block_reference(const char* p) {
-    for (int i = 0; i < line_byte_block; ++i)
-        if (static_cast<unsigned char>(p[i]) < 14) return false;
-    return true;
-}
-
 // ---- the fast forms ---------------------------------------------------------
 
 #if defined(__SSE2__)
@@ -140,49 +129,12 @@ inline bool plain_line_block(const char* p, std::uint64_t& returns) {
     return _mm_movemask_epi8(wrong) == 0;
 }
 
-// The least byte of the block, unsigned, set against 14: four loads and a
-// few operations a block, about what memchr spends on it.
-inline bool quiet_block(const char* p) {
-    const auto* v = reinterpret_cast<const __m128i*>(p);
-    const __m128i least = _mm_min_epu8(_mm_min_epu8(_mm_loadu_si128(v), _mm_loadu_si128(v + 1)),
-                                       _mm_min_epu8(_mm_loadu_si128(v + 2), _mm_loadu_si128(v + 3)));
-    // Equal to its maximum with 14 where a byte is 14 or more.
-    return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(least, _mm_set1_epi8(14)), least)) == 0xFFFF;
-}
-
 #else
 
 inline std::uint64_t line_byte_mask(const char* p) { return line_byte_mask_reference(p); }
 inline LineByteMasks line_byte_masks(const char* p) { return line_byte_masks_reference(p); }
 inline bool plain_line_block(const char* p, std::uint64_t& returns) { return plain_line_block_reference(p, returns); }
-inline bool quiet_block(const char* p) { return quiet_block_reference(p); }
 
 #endif
-
-// How many blocks from p on, up to `most`, are quiet one after the other:
-// quiet_blocks_plain four blocks at a time (the least of their bytes, with
-// 128-bit vectors where the build has them) and then block by block as
-// above, quiet_blocks_wide the same with 256-bit vectors where the kernel
-// level has them (AVX2, byte_scan_wide.cpp). quiet_blocks is the switch
-// between the two; the tests hold them to each other.
-inline std::size_t quiet_blocks_plain(const char* p, std::size_t most) {
-    std::size_t blocks = 0;
-#if defined(__SSE2__)
-    for (; blocks + 4 <= most; blocks += 4) {
-        const auto* v = reinterpret_cast<const __m128i*>(p + blocks * line_byte_block);
-        __m128i least[4];
-        for (int i = 0; i < 4; ++i)
-            least[i] = _mm_min_epu8(_mm_min_epu8(_mm_loadu_si128(v + 4 * i), _mm_loadu_si128(v + 4 * i + 1)),
-                                    _mm_min_epu8(_mm_loadu_si128(v + 4 * i + 2), _mm_loadu_si128(v + 4 * i + 3)));
-        const __m128i all = _mm_min_epu8(_mm_min_epu8(least[0], least[1]), _mm_min_epu8(least[2], least[3]));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(all, _mm_set1_epi8(14)), all)) != 0xFFFF) break;
-    }
-#endif
-    while (blocks < most && quiet_block(p + blocks * line_byte_block)) ++blocks;
-    return blocks;
-}
-bool quiet_blocks_wide_available();
-std::size_t quiet_blocks_wide(const char* p, std::size_t most);
-std::size_t quiet_blocks(const char* p, std::size_t most);
 
 }  // namespace corvamel

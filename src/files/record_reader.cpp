@@ -7,6 +7,7 @@
 
 #include "core/fatal.hpp"
 #include "files/byte_scan.hpp"
+#include "files/end_mark_scan.hpp"
 #include "files/file_errors.hpp"
 
 namespace corvamel {
@@ -15,12 +16,6 @@ namespace {
 
 constexpr char carriage_return = 13;
 constexpr char line_feed = 10;
-constexpr char end_of_file_mark = 26;
-
-// The whole blocks from `block` on that have a byte of data behind them.
-std::size_t whole_blocks(std::size_t block, std::size_t end) {
-    return block < end ? (end - block - 1) / line_byte_block : 0;
-}
 
 [[noreturn, gnu::cold]] void past_end(const std::filesystem::path& path) {
     throw FatalError("Input past end of file", file_cause(path, "read past its last line"));
@@ -40,6 +35,7 @@ RecordReader::RecordReader(UniqueFd fd, std::filesystem::path path)
       buffer_(new char[buffer_size + line_byte_block]),
       line_marks_(std::make_unique_for_overwrite<std::uint64_t[]>(mark_words)),
       line_index_(std::make_unique_for_overwrite<std::uint32_t[]>(index_capacity)),
+      quiet_groups_(std::make_unique<std::uint64_t[]>(quiet_map_words(buffer_size))),
       path_(std::move(path)) {}
 
 bool RecordReader::refill() {
@@ -56,8 +52,9 @@ bool RecordReader::refill() {
     index_pos_ = none;
     if (got == 0) {
         finished_ = true;
-    } else if (const void* mark = std::memchr(buffer_.get(), end_of_file_mark, end_)) {
-        end_ = static_cast<std::size_t>(static_cast<const char*>(mark) - buffer_.get());
+        std::fill_n(quiet_groups_.get(), quiet_map_words(buffer_size), 0);
+    } else if (const std::size_t mark = find_end_mark(buffer_.get(), end_, quiet_groups_.get()); mark < end_) {
+        end_ = mark;
         finished_ = true;
     }
     if (finished_) fd_.reset();
@@ -68,8 +65,10 @@ bool RecordReader::refill() {
 void RecordReader::mark_line_bytes(std::size_t first_word) {
     const std::size_t last_word = end_ >> 6;
     const std::size_t stop = std::min(first_word + words_marked_at_once, last_word + 1);
+    // A quiet group holds no line byte: its four words are 0.
     for (std::size_t word = first_word; word < stop; ++word)
-        line_marks_[word] = line_byte_mask(buffer_.get() + (word << 6));
+        line_marks_[word] =
+            quiet_group_at(quiet_groups_.get(), word << 6) ? 0 : line_byte_mask(buffer_.get() + (word << 6));
     if (stop == last_word + 1) {
         // Nothing behind the data counts, and its end is marked, so that
         // every walk stops there.
@@ -141,6 +140,20 @@ bool RecordReader::next_line_unindexed(std::string_view& line) {
     return true;
 }
 
+// From a block that starts a group, the quiet groups from there on (the
+// inside of a long line) are passed over on their bits in the quiet map,
+// 64 at a look. Quiet groups lie whole in front of end_, and the map's bits
+// past them are clear, so the look stops at end_ at the latest.
+std::size_t RecordReader::past_quiet_groups(std::size_t block) const {
+    if (block % quiet_group != 0) return block;
+    std::size_t group = block / quiet_group;
+    for (;;) {
+        const std::uint64_t busy = ~quiet_groups_[group / 64] >> (group % 64);
+        if (busy != 0) return (group + static_cast<std::size_t>(__builtin_ctzll(busy))) * quiet_group;
+        group = (group / 64 + 1) * 64;
+    }
+}
+
 // As skip_plain_lines, block by block, but keeping where each line ends.
 // Each block's carriage returns are taken out of its mask eight at a time
 // whatever their number (a line holds about ten bytes, a block about six
@@ -188,7 +201,7 @@ std::size_t RecordReader::index_plain_lines() {
         // (Behind a carriage return that ends its block comes its line
         // feed, and the block that starts with it is not quiet.)
         if (returns == 0) {
-            block += line_byte_block * quiet_blocks(buffer_.get() + block, whole_blocks(block, end_));
+            block = past_quiet_groups(block);
             if (block + line_byte_block >= end_) break;
         }
         if (count + line_byte_block / 2 > index_capacity) break;
@@ -213,7 +226,7 @@ std::size_t RecordReader::skip_plain_lines(std::size_t limit) {
         // Behind a block without a line end, the quiet blocks of a long line
         // are passed over on a look at their least byte.
         if (line_goes_on) {
-            block += line_byte_block * quiet_blocks(buffer_.get() + block, whole_blocks(block, end_));
+            block = past_quiet_groups(block);
             if (block + line_byte_block >= end_) break;
         }
         const LineByteMasks masks = line_byte_masks(buffer_.get() + block);

@@ -29,6 +29,10 @@
 //   copy;
 // - skip_plain_lines (counting): whole blocks of plain lines passed over
 //   on their masks alone.
+// Each fill of the buffer is looked at once for the end-of-file mark, and
+// that look also notes the groups of 256 bytes that hold no byte a rule
+// cares about (end_mark_scan.hpp): inside a long line, the line index, the
+// count and the marks pass over them on a bit each.
 // The tests read every fixture and random files each way and by the rules.
 #pragma once
 
@@ -159,6 +163,8 @@ private:
     bool next_line_unindexed(std::string_view& line);
     // Lists the plain lines from pos_ on in line_index_; says how many.
     std::size_t index_plain_lines();
+    // The first block from `block` on that is not inside a quiet group.
+    std::size_t past_quiet_groups(std::size_t block) const;
 
     // ---- the rules
 
@@ -199,6 +205,9 @@ private:
     std::size_t index_pos_ = none;
     std::size_t index_next_ = 0;
     std::size_t index_count_ = 0;
+    // Bit g: bytes 256 g to 256 g + 255 of the buffer hold no byte below 27
+    // (end_mark_scan.hpp), as the refill found them.
+    std::unique_ptr<std::uint64_t[]> quiet_groups_;
     std::string line_;  // the last line next_line gave by the byte-by-byte rules
     bool finished_ = false;  // the last byte or a mark has been read: the file is not read again
     std::filesystem::path path_;

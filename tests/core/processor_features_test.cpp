@@ -9,7 +9,7 @@
 #include "console/row_codes.hpp"
 #include "console/text_cells.hpp"
 #include "core/processor_features.hpp"
-#include "files/byte_scan.hpp"
+#include "files/end_mark_scan.hpp"
 #include "maintenance/gap_sort_kernels.hpp"
 
 namespace corvamel {
@@ -41,7 +41,7 @@ TEST(KernelLevel, EveryFastPathRunsTheLevelOfTheSwitch) {
     EXPECT_EQ(level, capped_kernel_level(std::getenv(kernel_level_variable), processor_kernel_level()));
     EXPECT_EQ(row_codes_shuffled_available(), level >= KernelLevel::ssse3);
     EXPECT_EQ(put_cells_shuffled_available(), level >= KernelLevel::ssse3);
-    EXPECT_EQ(quiet_blocks_wide_available(), level >= KernelLevel::avx2);
+    EXPECT_EQ(find_end_mark_wide_available(), level >= KernelLevel::avx2);
     EXPECT_EQ(gap_sort_kernels::vector_kernel_available(), level >= KernelLevel::avx2);
     EXPECT_EQ(gap_sort_kernels::bundle_kernel_available(), level >= KernelLevel::avx512);
 }

@@ -2,17 +2,13 @@
 // byte at a time, on random blocks at every alignment: bytes 0, 10 and 13,
 // the same with the top bit set (which a signed compare or a wrong mask
 // would take for them), line feeds directly behind a carriage return, and
-// a byte in front of the block that is or is not a carriage return; the
-// bytes either side of 14, where a block stops being quiet.
+// a byte in front of the block that is or is not a carriage return.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <random>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "files/byte_scan.hpp"
 
@@ -20,7 +16,7 @@ namespace corvamel {
 namespace {
 
 std::string random_bytes(std::mt19937& random, std::size_t size, int density) {
-    static constexpr char interesting[] = {0, 10, 13, '\x8a', '\x8d', '\x80', 26, ' ', 'A', 9, 12, 14};
+    static constexpr char interesting[] = {0, 10, 13, '\x8a', '\x8d', '\x80', 26, ' ', 'A'};
     std::string bytes(size, 'x');
     for (char& c : bytes) {
         if (static_cast<int>(random() % 100) >= density) continue;
@@ -57,7 +53,6 @@ TEST(ByteScan, FastFormsMatchTheReferences) {
             std::uint64_t fast_returns = 1, reference_returns = 2;
             ASSERT_EQ(plain_line_block(p, fast_returns), plain_line_block_reference(p, reference_returns));
             ASSERT_EQ(fast_returns, reference_returns);
-            ASSERT_EQ(quiet_block(p), quiet_block_reference(p));
         }
     }
 }
@@ -94,35 +89,6 @@ TEST(ByteScan, PlainLineBlockCases) {
         EXPECT_EQ(plain_line_block(bytes.data() + 1, fast), c.plain) << c.what;
         EXPECT_EQ(plain_line_block_reference(bytes.data() + 1, reference), c.plain) << c.what;
         EXPECT_EQ(fast, reference) << c.what;
-    }
-}
-
-// A quiet block is one whose every byte is 14 or more, unsigned: one byte
-// below anywhere makes it busy, and a run of quiet blocks ends there.
-// Both forms of the run, the block-by-block one and the one four blocks at
-// a time (where the kernel level has it), with one busy byte at every
-// place of eleven blocks and every limit.
-TEST(ByteScan, QuietBlocks) {
-    std::vector<std::pair<const char*, std::size_t (*)(const char*, std::size_t)>> forms = {
-        {"plain", quiet_blocks_plain}};
-    if (quiet_blocks_wide_available()) forms.emplace_back("wide", quiet_blocks_wide);
-    for (const auto& [name, form] : forms) {
-        for (std::size_t at = 0; at <= 64 * 11; at += 7) {
-            std::string bytes(64 * 11, '\x8d');
-            if (at < bytes.size()) bytes[at] = at % 2 ? '\r' : '\x0c';
-            for (std::size_t most = 0; most <= 11; ++most)
-                ASSERT_EQ(form(bytes.data(), most), std::min(most, at / 64))
-                    << name << " at " << at << " most " << most;
-        }
-    }
-    for (int at = 0; at < 64; ++at) {
-        for (const char c : {'\0', '\x01', '\t', '\n', '\r', '\x0e', '\x80', '\xff'}) {
-            std::string block(64, 'q');
-            block[static_cast<std::size_t>(at)] = c;
-            const bool quiet = static_cast<unsigned char>(c) >= 14;
-            ASSERT_EQ(quiet_block(block.data()), quiet) << "byte " << int(c) << " at " << at;
-            ASSERT_EQ(quiet_block_reference(block.data()), quiet) << "byte " << int(c) << " at " << at;
-        }
     }
 }
 
