@@ -67,6 +67,19 @@ NEW_PASSWORD = "QZXWQZXWQZXWQZXW"
 # What holds a figure back, shown under the table when its goal is not
 # clearly met.
 KNOWN_LIMITS = {
+    "search, length 6 and a letter, 32,767 records: start, search, exit":
+        "the figure is the whole run of the program, start-up, menus and screens included, against grep "
+        "counting the lines alone; the search reads the master file twice, a count and then the scan, as the "
+        "program always has",
+    "search, length 6 and a letter, 32,000 long records (105 MiB): count and scan":
+        "most of each pass is the copy out of the page cache, which the floor makes too; the rest is one look "
+        "at the bytes, for the end-of-file mark and the groups without a line byte, which below AVX2 is made "
+        "with 128-bit vectors, where the floor's memchr is the C library's own with the widest vectors the "
+        "processor has",
+    "start to menu to exit, stream mode":
+        "the program's own work from start to exit is a few microseconds; the rest is the kernel mapping a "
+        "binary of 600 KB (the C++ run-time library linked in: loading it shared costs more) and the dynamic "
+        "loader, which /bin/true pays for a binary a tenth of the size",
     "whole SORT, 32,767 records as appended sorted batches of 256":
         "the work file is synced to disk before it is renamed over the master file, and the folder after "
         "it, so that a crash never leaves a half-written or a lost master file; sort -o does not sync, and "
@@ -74,6 +87,10 @@ KNOWN_LIMITS = {
         "processors, and its time changes most with what else the machine is doing",
     "whole SORT, 32,767 random records":
         "as for the batches: the two syncs are in our figure only",
+    "whole SORT, 32,767 records as appended sorted batches of 256, kernel avx2":
+        "the batches need 611 passes, which AVX2 makes over the whole table with 256-bit vectors; the "
+        "bundles of chains that make them at half the cost need AVX-512's lane masks (a form of them with "
+        "AVX2 blends, and insertion, were both measured slower); and the two syncs are in our figure only",
     "whole CLEAN, 32,767 records":
         "the work file is synced to disk before it is renamed over the master file, and the folder after "
         "it; grep's output is not synced",
