@@ -10,9 +10,12 @@ work, measured the same way:
   hyperfine, in rounds whose order alternates (A B, B A, ...). The figure
   is the median of all runs of each side, the ratio the ratio of the two
   medians, and the spread the lowest and highest ratio of a single round.
-  What each side writes goes to a file while it is timed, never to
-  /dev/null: GNU grep takes an output on /dev/null for -q and stops at the
-  first match, and a side that may skip its work must not. A run of each
+  What each side writes to its standard output goes to a file in memory
+  (tmpfs) while it is timed, never to /dev/null: GNU grep takes an output
+  on /dev/null for -q and stops at the first match, and a side that may
+  skip its work must not; and not to a disk, where ext4 writes a file back
+  when a writer that truncated it closes it. The files the work is about
+  (the master file, sort's and grep's output files) are on the disk. A run of each
   side first checks its answer (the same count, the same file, every
   record in order).
 - in process against the anchor's own library call (Google Benchmark,
@@ -185,10 +188,28 @@ class Bench:
         self.bench_json = args.bench_json
         self.level_json = dict(item.split("=", 1) for item in args.level_json or [])
         self.work = pathlib.Path(tempfile.mkdtemp(prefix="corvamel-compare-"))
+        self.outputs = self.output_folder()
         self.repetitions = {}
         self.keys_dir = self.work / "keys"
         self.keys_dir.mkdir()
         self.levels = self.kernel_levels()
+
+    @staticmethod
+    def output_folder():
+        """Where the timed processes' standard output goes: a folder in memory (tmpfs) where there is one.
+        On a disk, ext4 starts writing back a file that was truncated and written again as soon as it is
+        closed (auto_da_alloc), which costs a writer more than its own work (a fifth of a start-up whose
+        screens go there, against /bin/true, which writes nothing); and never /dev/null, where GNU grep
+        stops at its first match."""
+        for base in ("/dev/shm", None):
+            try:
+                return pathlib.Path(tempfile.mkdtemp(prefix="corvamel-compare-out-", dir=base))
+            except OSError:
+                continue
+        raise OSError("no folder for the outputs")
+
+    def output(self, name):
+        return self.outputs / name
 
     # ---- kernel levels
 
@@ -235,8 +256,8 @@ class Bench:
         return [str(self.run_in_tool), str(folder), str(stdin), str(stdout), *env, *map(str, argv)]
 
     def stream_command(self, folder, keys_file, out=None, level=None):
-        """The binary on its keys; its screens go to a file (by default timed-screens.txt in its folder)."""
-        return self.run_in(folder, keys_file, out or folder / "timed-screens.txt", [self.binary],
+        """The binary on its keys; its screens go to a file (by default one in the output folder)."""
+        return self.run_in(folder, keys_file, out or self.output(f"{folder.name}-screens.txt"), [self.binary],
                            env=self.level_env(level))
 
     @staticmethod
@@ -376,10 +397,10 @@ class Bench:
         found = int(m.group(1)) if m else 0
         # The count goes to a file: with its output on /dev/null, GNU grep
         # stops at the first match, as -q does, and would not count at all.
-        grep = self.run_in(folder, "/dev/null", folder / "grep.txt",
+        grep = self.run_in(folder, "/dev/null", self.output("grep.txt"),
                            ["grep", "-xc", "A[^\r]\\{5\\}\r", folder / "PassMast.arc"], env=["LC_ALL=C"])
         self.run(grep)
-        expected = int((folder / "grep.txt").read_text().strip() or 0)
+        expected = int(self.output("grep.txt").read_text().strip() or 0)
         if rc != 0 or found != expected:
             return wrong(figure, goal, f"found {found}, grep -xc {expected}, exit code {rc}")
         p = self.pair(self.stream_command(folder, keys), grep)
@@ -429,7 +450,7 @@ class Bench:
         else:
             on_last_page = last in last_page.split()
         listed = prompts == [(33 * k, len(stored)) for k in range(1, pages)] and on_last_page
-        pr_out = folder / "pr.txt"
+        pr_out = self.output(f"pr-{fixture_name}.txt")
         pr = self.run_in(folder, "/dev/null", pr_out, ["pr", "-4", "-t", fixture])
         self.run(pr)
         printed = pr_out.read_bytes().decode("latin-1").split()
@@ -468,7 +489,7 @@ class Bench:
         folder = self.folder(name)
         script = f"{tool} && sync tmp && mv tmp f && sync ."
         prepare = ["cp", str(fixture), str(folder / "f")]
-        return folder, self.run_in(folder, "/dev/null", folder / "out.txt", ["sh", "-c", script],
+        return folder, self.run_in(folder, "/dev/null", self.output(f"{name}.txt"), ["sh", "-c", script],
                                    env=["LC_ALL=C"]), prepare
 
     def row_whole_sort(self, fixture_name, label, limit, level=None, synced=False):
@@ -482,8 +503,8 @@ class Bench:
             return not_measured(figure, goal, "SORT not in the binary yet")
         base_dir = self.folder(f"sort-anchor-{fixture_name}")
         base_out = base_dir / "sorted.arc"
-        anchor = self.run_in(base_dir, "/dev/null", base_dir / "out.txt", ["sort", "-o", base_out, fixture],
-                             env=["LC_ALL=C"])
+        anchor = self.run_in(base_dir, "/dev/null", self.output(f"{base_dir.name}.txt"),
+                             ["sort", "-o", base_out, fixture], env=["LC_ALL=C"])
         self.run(anchor)
         if rc != 0 or (folder / "PassMast.arc").read_bytes() != base_out.read_bytes():
             return wrong(figure, goal, f"the sorted file differs from LC_ALL=C sort (exit code {rc})")
@@ -558,7 +579,7 @@ class Bench:
         base_dir = self.folder(f"add-anchor-{fixture_name}")
         base_file = base_dir / "PassMast.arc"
         script = f"grep -qix '{NEW_PASSWORD}\r' PassMast.arc || printf '%s\\r\\n' {NEW_PASSWORD} >> PassMast.arc"
-        anchor = self.run_in(base_dir, "/dev/null", base_dir / "out.txt", ["sh", "-c", script])
+        anchor = self.run_in(base_dir, "/dev/null", self.output(f"{base_dir.name}.txt"), ["sh", "-c", script])
         shutil.copyfile(fixture, base_file)
         self.run(anchor)
         if rc != 0 or (folder / "PassMast.arc").read_bytes() != base_file.read_bytes():
@@ -579,7 +600,7 @@ class Bench:
         rc, text = self.run_once(folder, keys, level)
         if rc != 0 or "Are You Sure (Y/N)" not in text or "M a i n   M e n u" not in text:
             return wrong(figure, goal, f"exit code {rc}, no main menu or exit question in the transcript")
-        anchor = self.run_in(folder, keys, folder / "true.txt", ["/bin/true"])
+        anchor = self.run_in(folder, keys, self.output("true.txt"), ["/bin/true"])
         if self.run(anchor) != 0:
             return wrong(figure, goal, "/bin/true failed")
         p = self.pair(self.stream_command(folder, keys, level=level), anchor, runs_scale=4)
@@ -762,6 +783,7 @@ class Bench:
 
     def cleanup(self):
         shutil.rmtree(self.work, ignore_errors=True)
+        shutil.rmtree(self.outputs, ignore_errors=True)
 
 
 def machine():
@@ -790,8 +812,10 @@ def table(rows, rounds, runs, repetitions, levels):
         f"{', '.join(levels) or 'none'}.",
         f"Whole processes: hyperfine, {rounds} rounds of {runs} runs each side ({4 * runs} for start-up), order "
         "alternating; each time is the median of all runs, the ratio the ratio of the medians, and the spread "
-        "in brackets the lowest and highest ratio of one round. What a process writes goes to a file while it "
-        "is timed, never to /dev/null (where GNU grep stops at its first match); one run of each side is "
+        "in brackets the lowest and highest ratio of one round. What a process writes to its standard output "
+        "goes to a file in memory while it is timed (never to /dev/null, where GNU grep stops at its first "
+        "match, nor to a disk, where ext4 writes back a truncated file as it is closed), the files it works "
+        "on are on the disk; one run of each side is "
         "checked first (the same count, the same file, every page). Rows that name a kernel level ran with "
         "CORVAMEL_KERNEL set to it (the others at the processor's own, the first of the levels named); "
         "the small-file rows set the program beside a shell that syncs as it does, and the unsynced tool "
