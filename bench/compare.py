@@ -80,9 +80,10 @@ KNOWN_LIMITS = {
         "with 128-bit vectors, where the floor's memchr is the C library's own with the widest vectors the "
         "processor has",
     "start to menu to exit, stream mode":
-        "the program's own work from start to exit is a few microseconds; the rest is the kernel mapping a "
-        "binary of 600 KB (the C++ run-time library linked in: loading it shared costs more) and the dynamic "
-        "loader, which /bin/true pays for a binary a tenth of the size",
+        "the program's own work from start to exit is a few microseconds; the rest is the system's: the "
+        "pages of the code a start runs, faulted in, a quarter of the difference to /bin/true (ordering that "
+        "code together was measured: under 2%), the unwinding of the throw that ends the run back to main, "
+        "and the dynamic loader binding the C library's functions at their first call, each under a tenth",
     "whole SORT, 32,767 records as appended sorted batches of 256":
         "the work file is synced to disk before it is renamed over the master file, and the folder after "
         "it, so that a crash never leaves a half-written or a lost master file; sort -o does not sync, and "
