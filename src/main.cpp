@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/run_program.hpp"
+#include "core/processor_features.hpp"
 #include "system/core_dumps.hpp"
 #include "system/sample_master.hpp"
 #include "terminal/stream_backend.hpp"
@@ -32,7 +33,9 @@ constexpr const char* usage_tail =
     "\n"
     "Settings: COMSPEC (command interpreter; default /bin/sh for commands,\n"
     "          $SHELL, else /bin/sh, for an interactive shell),\n"
-    "          CORVAMEL_PRINTER (a file or device path, or |command; default |lp).\n"
+    "          CORVAMEL_PRINTER (a file or device path, or |command; default |lp),\n"
+    "          CORVAMEL_KERNEL (avx512, avx2, ssse3 or plain: the widest vector\n"
+    "          forms the fast paths may use; default what the processor has).\n"
     "See corvamel(1).\n";
 
 // The usage, with the command that copies the sample master file where this
@@ -60,6 +63,21 @@ int answer(const std::string& text) {
     return 1;
 }
 
+// The version, and the kernel level the fast paths run at here (which
+// CORVAMEL_KERNEL may have lowered from the processor's).
+std::string version_text() {
+    using corvamel::kernel_level_name;
+    std::string text = std::string("corvamel ") + CORVAMEL_VERSION + "\n";
+    text += "kernel level: ";
+    text += kernel_level_name(corvamel::kernel_level());
+    if (corvamel::kernel_level() != corvamel::processor_kernel_level()) {
+        text += " (the processor runs ";
+        text += kernel_level_name(corvamel::processor_kernel_level());
+        text += ")";
+    }
+    return text + "\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,7 +87,7 @@ int main(int argc, char** argv) {
         const bool help = std::strcmp(argv[1], "--help") == 0;
         const bool version = std::strcmp(argv[1], "--version") == 0;
         if (argc == 2 && help) return answer(usage());
-        if (argc == 2 && version) return answer(std::string("corvamel ") + CORVAMEL_VERSION + "\n");
+        if (argc == 2 && version) return answer(version_text());
         // The first argument that is not wanted is the one to blame:
         // after --help or --version, the one behind it.
         const char* unwanted = (help || version) ? argv[2] : argv[1];

@@ -470,7 +470,7 @@ CORVAMEL_AVX512 void phase_in_bundles(const Slots& slots, int gap, PassExchanges
 }  // namespace
 
 bool bundle_kernel_available() {
-    static const bool available = processor_has_avx512();
+    static const bool available = kernel_level() >= KernelLevel::avx512;
     return available;
 }
 

@@ -22,6 +22,15 @@ grep -qx 'Leave it with item 7 of the main menu and Y (or Ctrl+C at a typed answ
 out=$("$CORVAMEL" --version </dev/null); rc=$?
 [ $rc = 0 ] || fail "--version exit code $rc"
 grep -Eq '^corvamel [0-9]+\.[0-9]+\.[0-9]+$' <<<"$out" || fail "--version printed: $out"
+# The kernel level that runs: the processor's, or lower as CORVAMEL_KERNEL
+# says (plain is every processor's; a word it does not know is plain too).
+grep -Eq '^kernel level: (avx512|avx2|ssse3|plain)$' <<<"$(env -u CORVAMEL_KERNEL "$CORVAMEL" --version)" ||
+    fail "--version names no kernel level: $out"
+for value in plain PLAIN sse2; do
+    out=$(CORVAMEL_KERNEL=$value "$CORVAMEL" --version </dev/null)
+    grep -Eq '^kernel level: plain( \(the processor runs [a-z0-9]+\))?$' <<<"$out" ||
+        fail "CORVAMEL_KERNEL=$value: --version printed: $out"
+done
 
 # ARGUMENTS|THE ONE TO BLAME
 for case in "-x|-x" "PassMast.arc|PassMast.arc" "--help extra|extra" "--version --help|--help" \
