@@ -316,8 +316,7 @@ AppendEnd Files::find_append_end(UniqueFd opened, const std::string& name) {
     const FileStatus status = status_or_fail(fd, path);
     end.start = append_position(fd, path);
     // Bytes behind a mark are never read; they must not come back as records.
-    if (end.start < status.size)
-        if (const int error = truncate_file(fd, end.start)) fail_with(error, path);
+    if (const int error = end.start < status.size ? truncate_file(fd, end.start) : 0) fail_with(error, path);
     if (const int error = seek_file(fd, end.start)) fail_with(error, path);
     end.line_end = line_end_owed(fd, end.start);
     return end;
