@@ -32,7 +32,7 @@ ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
 rc=$?
 expect_rc 0 "with every read interrupted"
 for call in read pread64; do
-    grep -q "^[0-9]* $call(.*INJECTED" trace.txt || fail "no $call of the master file was interrupted"
+    grep -Eq "^ *[0-9]+ +$call\\(.*INJECTED" trace.txt || { tail -20 trace.txt; fail "no $call of the master file was interrupted"; }
 done
 cmp plain.txt screens.txt || fail "the screens differ"
 cmp plain.arc PassMast.arc || fail "the master file differs"
