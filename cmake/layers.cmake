@@ -23,10 +23,12 @@
 set(CORVAMEL_CHECK_INCLUDES ${CMAKE_CURRENT_LIST_DIR}/check_includes.cmake)
 
 # Runs the include check over FILES before TARGET is compiled: FILES may
-# include the layers named in MAY_INCLUDE (as folders of FOLDER's parent).
+# include the layers named in MAY_INCLUDE; the folders of FOLDER are the
+# layers.
 function(corvamel_check_includes)
   cmake_parse_arguments(CHECK "" "NAME;TARGET;FOLDER" "FILES;MAY_INCLUDE" ${ARGN})
   set(stamp ${CMAKE_BINARY_DIR}/layers/checked/${CHECK_NAME})
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/layers/checked)
   add_custom_command(OUTPUT ${stamp}
     COMMAND ${CMAKE_COMMAND} -D "LAYER=${CHECK_NAME}" -D "SOURCE_ROOT=${CHECK_FOLDER}"
             -D "MAY_INCLUDE=${CHECK_MAY_INCLUDE}" -D "FILES=${CHECK_FILES}" -D "STAMP=${stamp}"
