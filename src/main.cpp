@@ -1,7 +1,5 @@
 // The entry point: options, then a run on the terminal or, when standard
 // output is not a terminal, in stream mode.
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +9,7 @@
 #include "app/run_program.hpp"
 #include "core/processor_features.hpp"
 #include "system/core_dumps.hpp"
+#include "system/descriptors.hpp"
 #include "system/sample_master.hpp"
 #include "terminal/stream_backend.hpp"
 #include "terminal/terminal_backend.hpp"
@@ -98,10 +97,10 @@ int main(int argc, char** argv) {
     corvamel::RunSettings settings;
     if (const char* printer = std::getenv("CORVAMEL_PRINTER")) settings.printer_target = printer;
 
-    if (isatty(STDOUT_FILENO)) {
+    if (corvamel::is_terminal(corvamel::standard_output)) {
         corvamel::TerminalBackend backend;
         return corvamel::run_program(backend, settings);
     }
-    corvamel::StreamBackend backend(STDIN_FILENO, STDOUT_FILENO);
+    corvamel::StreamBackend backend(corvamel::standard_input, corvamel::standard_output);
     return corvamel::run_program(backend, settings);
 }

@@ -9,6 +9,7 @@
 #include "files/byte_scan.hpp"
 #include "files/end_mark_scan.hpp"
 #include "files/file_errors.hpp"
+#include "system/descriptors.hpp"
 
 namespace corvamel {
 
@@ -40,10 +41,7 @@ RecordReader::RecordReader(UniqueFd fd, std::filesystem::path path)
 
 bool RecordReader::refill() {
     if (finished_) return false;
-    ssize_t got;
-    do {
-        got = ::read(fd_.get(), buffer_.get(), buffer_size);
-    } while (got < 0 && errno == EINTR);
+    const long got = read_some(fd_.get(), buffer_.get(), buffer_size);
     if (got < 0) throw FatalError(file_error_message(errno), file_cause(path_, errno));
     pos_ = 0;
     end_ = static_cast<std::size_t>(got);

@@ -30,7 +30,7 @@ TEST(EndMarkScan, EveryFormFindsTheReferencesMarkAndQuietGroups) {
         const std::size_t size = random() % (quiet_group * 40);
         std::string bytes(size, 'q');
         // Now and then a byte that is not a letter, in some groups and not others.
-        const unsigned every = 1 + random() % 2000;
+        const auto every = static_cast<unsigned>(1 + random() % 2000);
         for (char& c : bytes)
             if (random() % every == 0) c = odd[random() % sizeof odd];
         if (round % 3 == 0 && size > 0) bytes[random() % size] = 26;

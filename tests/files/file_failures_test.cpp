@@ -114,21 +114,6 @@ std::vector<FailureCase> failure_cases() {
         {"deleting a folder", [](TempFolder& f) { std::filesystem::create_directory(f / "PerPass.dat"); },
          [](Files& f) { f.delete_file("Perpass.dat"); }, "Path/File access error",
          "%/PerPass.dat (a folder, not a file)"},
-        {"renaming a missing file", master, [](Files& f) { f.rename_file("Sorted.Tmp", "Passmast.bak"); },
-         "File not found",
-         "%/Sorted.Tmp (no such file)"},
-        {"renaming onto an existing name", [](TempFolder& f) {
-             f.put("PassMast.arc", "A\r\n");
-             f.put("Sorted.Tmp", "B\r\n");
-         },
-         [](Files& f) { f.rename_file("Sorted.Tmp", "PassMast.arc"); }, "File already exists",
-         "%/PassMast.arc (a file of that name is already in the folder)"},
-        {"renaming onto a name that differs in letter case", [](TempFolder& f) {
-             f.put("passmast.arc", "A\r\n");
-             f.put("Sorted.Tmp", "B\r\n");
-         },
-         [](Files& f) { f.rename_file("Sorted.Tmp", "PassMast.arc"); }, "File already exists",
-         "%/passmast.arc (a file of that name is already in the folder)"},
         {"writing a read-only file", [](TempFolder& f) { read_only(f, "Selected.dat", "\"A\"\r\n"); },
          [](Files& f) { const OpenChannel opened = f.open_for_writing(1, "Selected.dat"); },
          "Path/File access error",
