@@ -3,6 +3,10 @@ BUILD    ?= build
 PREFIX   ?= /usr/local
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
+# WERROR=1: every build this Makefile configures treats a compiler warning
+# as an error (CI sets it; a build folder keeps what it was configured with).
+WERROR   ?=
+WERROR_FLAGS = $(if $(WERROR),-DCORVAMEL_WERROR=ON)
 # clang 15 or later: the first with std::source_location over libstdc++.
 FUZZ_CXX ?= clang++-16
 # The build that is installed and packaged: Release (asserts off, as
@@ -11,7 +15,6 @@ RELEASE  ?= build-release
 # The folder `make run` starts the program in, and where it prints unless
 # CORVAMEL_PRINTER says otherwise.
 DEMO     ?= demo
-DEMO_PRINTER = $(abspath $(DEMO))/printout.txt
 
 .PHONY: all configure build run test test-sanitize bench bench-build fuzz install release deb deb-test \
         screenshots clean reliability-report
@@ -19,7 +22,7 @@ DEMO_PRINTER = $(abspath $(DEMO))/printout.txt
 all: build
 
 $(BUILD)/build.ninja:
-	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) $(WERROR_FLAGS)
 
 configure: $(BUILD)/build.ninja
 
@@ -27,18 +30,12 @@ configure: $(BUILD)/build.ninja
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Starts the program in demo/, which holds a copy of the shipped master
-# file; sheets are printed into demo/printout.txt unless CORVAMEL_PRINTER is set.
+# Starts the program in demo/, which holds a private copy of the shipped
+# master file; sheets are printed into demo/printout.txt unless
+# CORVAMEL_PRINTER is set (tools/run_demo.sh).
 run: configure
 	cmake --build $(BUILD) -j $(JOBS) --target corvamel
-	@mkdir -p $(DEMO)
-	@[ -e $(DEMO)/PassMast.arc ] || cp data/PassMast.arc $(DEMO)/PassMast.arc
-	@if [ -n "$${CORVAMEL_PRINTER:-}" ]; then \
-	    echo "Printed sheets go to $$CORVAMEL_PRINTER (CORVAMEL_PRINTER)."; \
-	else \
-	    echo "Printed sheets go to $(DEMO)/printout.txt (set CORVAMEL_PRINTER to print elsewhere, '|lp' for the spooler)."; \
-	fi
-	@cd $(DEMO) && CORVAMEL_PRINTER="$${CORVAMEL_PRINTER:-$(DEMO_PRINTER)}" exec $(abspath $(BUILD))/corvamel
+	@bash tools/run_demo.sh "$(abspath $(BUILD))/corvamel" "$(DEMO)"
 
 # The tests need GoogleTest; a build configured without it looks again once.
 tests_configured = grep -qx 'CORVAMEL_TESTS_CONFIGURED:INTERNAL=ON' $(BUILD)/CMakeCache.txt
@@ -59,7 +56,7 @@ bench: bench-build
 
 # The Release binary and the benchmark tools only (no tests).
 bench-build:
-	@[ -f build-bench/build.ninja ] || cmake -S . -B build-bench -G Ninja -DCORVAMEL_BENCH=ON -DCMAKE_BUILD_TYPE=Release
+	@[ -f build-bench/build.ninja ] || cmake -S . -B build-bench -G Ninja -DCORVAMEL_BENCH=ON -DCMAKE_BUILD_TYPE=Release $(WERROR_FLAGS)
 	cmake --build build-bench -j $(JOBS) --target $(BENCH_TARGETS)
 
 # Builds only the fuzz targets (with clang) and runs each for FUZZ_SECONDS.
@@ -70,7 +67,7 @@ fuzz:
 
 # The program and its documents as installed: Release, no tests.
 release:
-	@[ -f $(RELEASE)/build.ninja ] || cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVAMEL_TESTS=OFF
+	@[ -f $(RELEASE)/build.ninja ] || cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVAMEL_TESTS=OFF $(WERROR_FLAGS)
 	cmake --build $(RELEASE) -j $(JOBS)
 
 # The same files as the package, under PREFIX (DESTDIR honoured), the binary stripped.

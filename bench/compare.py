@@ -10,13 +10,23 @@ work, measured the same way:
   hyperfine, in rounds whose order alternates (A B, B A, ...). The figure
   is the median of all runs of each side, the ratio the ratio of the two
   medians, and the spread the lowest and highest ratio of a single round.
-  What each side writes to its standard output goes to /dev/null while it
-  is timed; a run of each side first checks its answer (the same count, the
-  same file, every record in order).
+  What each side writes to its standard output goes to a file in memory
+  (tmpfs) while it is timed, never to /dev/null: GNU grep takes an output
+  on /dev/null for -q and stops at the first match, and a side that may
+  skip its work must not; and not to a disk, where ext4 writes a file back
+  when a writer that truncated it closes it. The files the work is about
+  (the master file, sort's and grep's output files) are on the disk. A run of each
+  side first checks its answer (the same count, the same file, every
+  record in order).
 - in process against the anchor's own library call (Google Benchmark,
   corvamel_bench): both timed in the same iterations, in turn, and the
   ratio of each repetition; the figure is the median repetition and the
   spread the lowest and highest.
+
+Rows whose figure depends on the kernel level (the sort, the screen text,
+the reader's long lines) are measured again under CORVAMEL_KERNEL at every
+level the processor has; `corvamel --version` says which level ran, and the
+row names it.
 
 Rows without an anchor give their figure's median and spread. A goal met by
 the median but not by the worst round is reported as "not clearly: within
@@ -63,7 +73,17 @@ KNOWN_LIMITS = {
     "search, length 6 and a letter, 32,767 records: start, search, exit":
         "the figure is the whole run of the program, start-up, menus and screens included, against grep "
         "counting the lines alone; the search reads the master file twice, a count and then the scan, as the "
-        "program always has, and the scan itself is under a fifth of the run (the row below)",
+        "program always has",
+    "search, length 6 and a letter, 32,000 long records (105 MiB): count and scan":
+        "most of each pass is the copy out of the page cache, which the floor makes too; the rest is one look "
+        "at the bytes, for the end-of-file mark and the groups without a line byte, which below AVX2 is made "
+        "with 128-bit vectors, where the floor's memchr is the C library's own with the widest vectors the "
+        "processor has",
+    "start to menu to exit, stream mode":
+        "the program's own work from start to exit is a few microseconds; the rest is the system's: the "
+        "pages of the code a start runs, faulted in, a quarter of the difference to /bin/true (ordering that "
+        "code together was measured: under 2%), the unwinding of the throw that ends the run back to main, "
+        "and the dynamic loader binding the C library's functions at their first call, each under a tenth",
     "whole SORT, 32,767 records as appended sorted batches of 256":
         "the work file is synced to disk before it is renamed over the master file, and the folder after "
         "it, so that a crash never leaves a half-written or a lost master file; sort -o does not sync, and "
@@ -71,6 +91,10 @@ KNOWN_LIMITS = {
         "processors, and its time changes most with what else the machine is doing",
     "whole SORT, 32,767 random records":
         "as for the batches: the two syncs are in our figure only",
+    "whole SORT, 32,767 records as appended sorted batches of 256, kernel avx2":
+        "the batches need 611 passes, which AVX2 makes over the whole table with 256-bit vectors; the "
+        "bundles of chains that make them at half the cost need AVX-512's lane masks (a form of them with "
+        "AVX2 blends, and insertion, were both measured slower); and the two syncs are in our figure only",
     "whole CLEAN, 32,767 records":
         "the work file is synced to disk before it is renamed over the master file, and the folder after "
         "it; grep's output is not synced",
@@ -141,6 +165,19 @@ class Pair:
         return judge(self.ratio, self.low, self.high, limit)
 
 
+# The kernel levels, widest first, as CORVAMEL_KERNEL names them.
+LEVELS = ["avx512", "avx2", "ssse3", "plain"]
+
+
+def level_figure(figure, level):
+    return figure if level is None else f"{figure}, kernel {level}"
+
+
+def plain_figure(figure):
+    """The figure without the kernel level its row was measured at."""
+    return re.sub(r", kernel [a-z0-9]+$", "", figure)
+
+
 class Bench:
     def __init__(self, args):
         self.binary = pathlib.Path(args.binary).resolve()
@@ -150,10 +187,54 @@ class Bench:
         self.rounds = args.rounds
         self.runs = args.runs
         self.bench_json = args.bench_json
+        self.level_json = dict(item.split("=", 1) for item in args.level_json or [])
         self.work = pathlib.Path(tempfile.mkdtemp(prefix="corvamel-compare-"))
+        self.outputs = self.output_folder()
         self.repetitions = {}
         self.keys_dir = self.work / "keys"
         self.keys_dir.mkdir()
+        self.levels = self.kernel_levels()
+
+    @staticmethod
+    def output_folder():
+        """Where the timed processes' standard output goes: a folder in memory (tmpfs) where there is one.
+        On a disk, ext4 starts writing back a file that was truncated and written again as soon as it is
+        closed (auto_da_alloc), which costs a writer more than its own work (a fifth of a start-up whose
+        screens go there, against /bin/true, which writes nothing); and never /dev/null, where GNU grep
+        stops at its first match."""
+        for base in ("/dev/shm", None):
+            try:
+                return pathlib.Path(tempfile.mkdtemp(prefix="corvamel-compare-out-", dir=base))
+            except OSError:
+                continue
+        raise OSError("no folder for the outputs")
+
+    def output(self, name):
+        return self.outputs / name
+
+    # ---- kernel levels
+
+    def level_that_runs(self, level):
+        """The level the binary says it runs with CORVAMEL_KERNEL=level (None: unset)."""
+        env = dict(os.environ)
+        env.pop("CORVAMEL_KERNEL", None)
+        if level:
+            env["CORVAMEL_KERNEL"] = level
+        out = subprocess.run([str(self.binary), "--version"], capture_output=True, text=True, env=env).stdout
+        m = re.search(r"^kernel level: ([a-z0-9]+)", out, re.M)
+        return m.group(1) if m else None
+
+    def kernel_levels(self):
+        """Every level this processor runs, widest first, as the binary reports them."""
+        top = self.level_that_runs(None)
+        levels = [level for level in LEVELS if self.level_that_runs(level) == level]
+        print(f"kernel levels: this processor runs {top}; rows that depend on it are measured at "
+              f"{', '.join(levels) or 'none'}", flush=True)
+        return levels
+
+    @staticmethod
+    def level_env(level):
+        return [f"CORVAMEL_KERNEL={level}"] if level else []
 
     # ---- running the real binary in stream mode
 
@@ -175,16 +256,18 @@ class Bench:
         """A whole process as an argument list: argv run in `folder` with its input and output on files."""
         return [str(self.run_in_tool), str(folder), str(stdin), str(stdout), *env, *map(str, argv)]
 
-    def stream_command(self, folder, keys_file, out="/dev/null"):
-        return self.run_in(folder, keys_file, out, [self.binary])
+    def stream_command(self, folder, keys_file, out=None, level=None):
+        """The binary on its keys; its screens go to a file (by default one in the output folder)."""
+        return self.run_in(folder, keys_file, out or self.output(f"{folder.name}-screens.txt"), [self.binary],
+                           env=self.level_env(level))
 
     @staticmethod
     def run(argv):
         return subprocess.run(argv).returncode
 
-    def run_once(self, folder, keys_file):
+    def run_once(self, folder, keys_file, level=None):
         """Runs the binary once with its screens on a file; returns (exit code, transcript text)."""
-        rc = self.run(self.stream_command(folder, keys_file, folder / "screens.txt"))
+        rc = self.run(self.stream_command(folder, keys_file, folder / "screens.txt", level))
         text = (folder / "screens.txt").read_bytes().decode("utf-8", "replace")
         return rc, text
 
@@ -205,33 +288,41 @@ class Bench:
         subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         return {r["command"]: r["times"] for r in json.loads(out.read_text())["results"]}
 
-    def pair(self, ours, anchor, prepare_ours=None, prepare_anchor=None, runs_scale=1):
-        """Two whole processes in rounds of alternating order."""
-        times = {"ours": [], "anchor": []}
-        ratios = []
+    def timed(self, commands, runs_scale=1):
+        """Whole processes in rounds whose order alternates: commands is a list of (name, argv, prepare);
+        returns each one's Pair against the first."""
+        times = {name: [] for name, _, _ in commands}
+        ratios = {name: [] for name, _, _ in commands[1:]}
+        first = commands[0][0]
         for r in range(self.rounds):
-            order = [("ours", ours, prepare_ours), ("anchor", anchor, prepare_anchor)]
-            if r % 2:
-                order.reverse()
+            order = list(commands) if r % 2 == 0 else list(reversed(commands))
             got = self.hyperfine(self.work / f"hyperfine-{r}.json", order, self.runs * runs_scale)
             for name, t in got.items():
                 times[name] += t
-            ratios.append(statistics.median(got["ours"]) / statistics.median(got["anchor"]))
-        return Pair(statistics.median(times["ours"]), statistics.median(times["anchor"]), ratios)
+            for name in ratios:
+                ratios[name].append(statistics.median(got[first]) / statistics.median(got[name]))
+        ours = statistics.median(times[first])
+        return {name: Pair(ours, statistics.median(times[name]), ratios[name]) for name in ratios}
+
+    def pair(self, ours, anchor, prepare_ours=None, prepare_anchor=None, runs_scale=1):
+        """Two whole processes in rounds of alternating order."""
+        return self.timed([("ours", ours, prepare_ours), ("anchor", anchor, prepare_anchor)], runs_scale)["anchor"]
 
     # ---- Google Benchmark results: every repetition of each benchmark
 
     def load_benchmarks(self):
-        if not self.bench_json or not pathlib.Path(self.bench_json).exists():
-            return
-        data = json.loads(pathlib.Path(self.bench_json).read_text())
-        for b in data.get("benchmarks", []):
-            if b.get("error_occurred") or b.get("run_type") == "aggregate":
+        files = [(None, self.bench_json)] + list(self.level_json.items())
+        for level, path in files:
+            if not path or not pathlib.Path(path).exists():
                 continue
-            self.repetitions.setdefault(b.get("run_name", b["name"]), []).append(b)
+            data = json.loads(pathlib.Path(path).read_text())
+            for b in data.get("benchmarks", []):
+                if b.get("error_occurred") or b.get("run_type") == "aggregate":
+                    continue
+                self.repetitions.setdefault((level, b.get("run_name", b["name"])), []).append(b)
 
-    def benchmark(self, name):
-        return self.repetitions.get(name, [])
+    def benchmark(self, name, level=None):
+        return self.repetitions.get((level, name), [])
 
     @staticmethod
     def seconds(b):
@@ -242,9 +333,9 @@ class Bench:
     def spread(values):
         return statistics.median(values), min(values), max(values)
 
-    def paired_in_process(self, name):
+    def paired_in_process(self, name, level=None):
         """(ours seconds, anchor seconds, ratio, low, high) of a benchmark that times both in turn."""
-        reps = [b for b in self.benchmark(name) if "ours_s" in b and "anchor_s" in b]
+        reps = [b for b in self.benchmark(name, level) if "ours_s" in b and "anchor_s" in b]
         if not reps:
             return None
         ratios = [b["ours_s"] / b["anchor_s"] for b in reps]
@@ -305,48 +396,74 @@ class Bench:
             return not_measured(figure, goal, "search not in the binary yet")
         m = re.search(r"(\d+)\s+Password\(s\) Match Your Criteria", text)
         found = int(m.group(1)) if m else 0
-        grep = self.run_in(folder, "/dev/null", folder / "grep.txt",
+        # The count goes to a file: with its output on /dev/null, GNU grep
+        # stops at the first match, as -q does, and would not count at all.
+        grep = self.run_in(folder, "/dev/null", self.output("grep.txt"),
                            ["grep", "-xc", "A[^\r]\\{5\\}\r", folder / "PassMast.arc"], env=["LC_ALL=C"])
         self.run(grep)
-        expected = int((folder / "grep.txt").read_text().strip() or 0)
+        expected = int(self.output("grep.txt").read_text().strip() or 0)
         if rc != 0 or found != expected:
             return wrong(figure, goal, f"found {found}, grep -xc {expected}, exit code {rc}")
-        grep_timed = self.run_in(folder, "/dev/null", "/dev/null",
-                                 ["grep", "-xc", "A[^\r]\\{5\\}\r", folder / "PassMast.arc"], env=["LC_ALL=C"])
-        p = self.pair(self.stream_command(folder, keys), grep_timed)
-        return Row(figure, fmt_time(p.ours), fmt_time(p.anchor) + " (grep -xc, whole process)", p.ratio_text(),
-                   goal, p.judge(1), f"{found} matches")
+        p = self.pair(self.stream_command(folder, keys), grep)
+        return Row(figure, fmt_time(p.ours), fmt_time(p.anchor) + " (grep -xc > file, whole process)",
+                   p.ratio_text(), goal, p.judge(1), f"{found} matches")
 
-    def row_listing(self):
-        figure = "paging the whole listing in stream mode, 32,767 records (993 pages)"
-        goal = "at most 1.1x"
-        fixture = self.fixtures / "random.arc"
+    def row_search_long(self, level=None):
+        figure = level_figure("search, length 6 and a letter, 32,000 long records (105 MiB): count and scan", level)
+        goal = "at most 1.2x"
+        paired = self.paired_in_process("BM_search_long", level)
+        if not paired:
+            return not_measured(figure, goal, "no benchmark BM_search_long" + (f" at {level}" if level else ""))
+        ours_s, anchor_s, ratio, low, high, first = paired
+        if int(first.get("lines", 0)) != 1:
+            return wrong(figure, goal, "the search did not end on No Password(s) Found")
+        return Row(figure, f"{fmt_time(ours_s)} (in process)",
+                   fmt_time(anchor_s) + " (the file read twice, memchr line counts, in process)",
+                   fmt_ratio(ratio, low, high), goal, judge(ratio, low, high, 1.2))
+
+    def listing_keys(self, name, records):
+        pages = (len(records) + 32) // 33
+        return self.keys_file(name, " 3\ra" + "\r" * (pages - 1) + "\r7\ry"), pages
+
+    def row_listing(self, fixture_name="random.arc", label="32,767 records", limit=1.1, level=None):
+        fixture = self.fixtures / fixture_name
         stored = fixture.read_bytes().decode("latin-1").split("\r\n")[:-1]
-        pages = (len(stored) + 32) // 33
-        folder = self.folder("listing", "random.arc")
-        keys = self.keys_file("listing", " 3\ra" + "\r" * (pages - 1) + "\r7\ry")
-        rc, text = self.run_once(folder, keys)
+        keys, pages = self.listing_keys(f"listing-{fixture_name}", stored)
+        figure = level_figure(f"paging the whole listing in stream mode, {label} ({pages} pages)", level)
+        goal = f"at most {limit:g}x"
+        folder = self.folder(f"listing-{fixture_name}", fixture_name)
+        rc, text = self.run_once(folder, keys, level)
         if self.not_available(text) or "List All Records" not in text:
             return not_measured(figure, goal, "the listing not in the binary yet")
         # Each page prompt counts 33 more records of the total, and the last
-        # page ends the list with the file's last record. (Not every record
-        # stays on the screen: one too long for its column pushes the next
-        # down a row, where the prompt may write over it.)
+        # page ends the list with the file's last record, or its last row of
+        # the screen. (Not every record stays on the screen: one too long for
+        # its column pushes the next down a row, where the prompt may write
+        # over it, and one of many rows scrolls the others away.)
         prompts = [(int(a), int(b)) for a, b in re.findall(r"Last Password #\s+(\d+)\s+Of\s+(\d+)", text)]
         screens = text.split("\f\n")
         last_page = next((s for s in reversed(screens) if "Or Hit Enter for Main Menu" in s), "")
-        listed = prompts == [(33 * k, len(stored)) for k in range(1, pages)] and stored[-1] in last_page.split()
-        pr = self.run_in(folder, "/dev/null", folder / "pr.txt", ["pr", "-4", "-t", fixture])
+        # A record of many rows leaves its last row at the bottom, where the
+        # end-of-list prompt writes over it from column 20 on.
+        last = stored[-1]
+        if len(last) > 80:
+            on_last_page = last[80 * ((len(last) - 1) // 80):][:19] in last_page
+        else:
+            on_last_page = last in last_page.split()
+        listed = prompts == [(33 * k, len(stored)) for k in range(1, pages)] and on_last_page
+        pr_out = self.output(f"pr-{fixture_name}.txt")
+        pr = self.run_in(folder, "/dev/null", pr_out, ["pr", "-4", "-t", fixture])
         self.run(pr)
-        printed = (folder / "pr.txt").read_bytes().decode("latin-1").split()
-        if rc != 0 or not listed or collections.Counter(printed) != collections.Counter(stored):
+        printed = pr_out.read_bytes().decode("latin-1").split()
+        all_printed = len(printed) == len(stored) and (len(stored[0]) > 20 or
+                                                      collections.Counter(printed) == collections.Counter(stored))
+        if rc != 0 or not listed or not all_printed:
             return wrong(figure, goal, f"{len(prompts)} page prompts, the last record "
-                         f"{'on' if stored[-1] in last_page.split() else 'not on'} the last page; pr -4 -t printed "
+                         f"{'on' if on_last_page else 'not on'} the last page; pr -4 -t printed "
                          f"{len(printed)} of {len(stored)} records; exit code {rc}")
-        pr_timed = self.run_in(folder, "/dev/null", "/dev/null", ["pr", "-4", "-t", fixture])
-        p = self.pair(self.stream_command(folder, keys), pr_timed)
-        return Row(figure, fmt_time(p.ours), fmt_time(p.anchor) + " (pr -4 -t > /dev/null)", p.ratio_text(), goal,
-                   p.judge(1.1), "every page, Enter at each prompt")
+        p = self.pair(self.stream_command(folder, keys, level=level), pr)
+        return Row(figure, fmt_time(p.ours), fmt_time(p.anchor) + " (pr -4 -t > file)", p.ratio_text(), goal,
+                   p.judge(limit), "every page, Enter at each prompt")
 
     def row_sort_phase(self, kind, label, limit):
         figure = f"sort phase, {label}"
@@ -361,39 +478,67 @@ class Bench:
                    fmt_time(anchor_s) + " (std::sort of the same keys, in process)", fmt_ratio(ratio, low, high),
                    goal, judge(ratio, low, high, limit))
 
-    def row_whole_sort(self, fixture_name, figure, limit):
-        goal = f"at most {limit:g}x"
+    @staticmethod
+    def restore(fixture, folder, work_file):
+        """A prepare command: the master file put back and the work file gone."""
+        return ["sh", "-c", f"cp {shlex.quote(str(fixture))} {shlex.quote(str(folder / 'PassMast.arc'))}"
+                f" && rm -f {shlex.quote(str(folder / work_file))}"]
+
+    def synced_anchor(self, name, fixture, tool):
+        """The anchor that replaces a file as the program does: `tool` writes tmp, tmp is synced, renamed
+        over f, and the folder synced. Returns (folder, argv, prepare)."""
+        folder = self.folder(name)
+        script = f"{tool} && sync tmp && mv tmp f && sync ."
+        prepare = ["cp", str(fixture), str(folder / "f")]
+        return folder, self.run_in(folder, "/dev/null", self.output(f"{name}.txt"), ["sh", "-c", script],
+                                   env=["LC_ALL=C"]), prepare
+
+    def row_whole_sort(self, fixture_name, label, limit, level=None, synced=False):
+        figure = level_figure(f"whole SORT, {label}", level)
+        goal = f"at most {limit:g}x" + (" of the synced anchor" if synced else "")
         fixture = self.fixtures / fixture_name
-        folder = self.folder("sort", fixture_name)
+        folder = self.folder(f"sort-{fixture_name}", fixture_name)
         keys = self.keys_file("sort", " SORT\r7\ry")
-        rc, text = self.run_once(folder, keys)
+        rc, text = self.run_once(folder, keys, level)
         if self.not_available(text) or "Sort Complete" not in text:
             return not_measured(figure, goal, "SORT not in the binary yet")
-        base_dir = self.folder("sort-anchor")
+        base_dir = self.folder(f"sort-anchor-{fixture_name}")
         base_out = base_dir / "sorted.arc"
-        anchor = self.run_in(base_dir, "/dev/null", "/dev/null", ["sort", "-o", base_out, fixture], env=["LC_ALL=C"])
+        anchor = self.run_in(base_dir, "/dev/null", self.output(f"{base_dir.name}.txt"),
+                             ["sort", "-o", base_out, fixture], env=["LC_ALL=C"])
         self.run(anchor)
         if rc != 0 or (folder / "PassMast.arc").read_bytes() != base_out.read_bytes():
             return wrong(figure, goal, f"the sorted file differs from LC_ALL=C sort (exit code {rc})")
-        prepare = ["sh", "-c", f"cp {shlex.quote(str(fixture))} {shlex.quote(str(folder / 'PassMast.arc'))}"
-                   f" && rm -f {shlex.quote(str(folder / 'Sorted.Tmp'))}"]
-        p = self.pair(self.stream_command(folder, keys), anchor, prepare, None)
+        ours = ("ours", self.stream_command(folder, keys, level=level), self.restore(fixture, folder, "Sorted.Tmp"))
+        if not synced:
+            p = self.pair(ours[1], anchor, ours[2], None)
+            return Row(figure, fmt_time(p.ours) + " (syncs the file and the folder)",
+                       fmt_time(p.anchor) + " (LC_ALL=C sort -o, no sync)", p.ratio_text(), goal, p.judge(limit))
+        sync_dir, sync_anchor, sync_prepare = self.synced_anchor(f"sort-synced-{fixture_name}", fixture,
+                                                                 "sort -o tmp f")
+        shutil.copyfile(fixture, sync_dir / "f")
+        self.run(sync_anchor)
+        if (sync_dir / "f").read_bytes() != base_out.read_bytes():
+            return wrong(figure, goal, "the synced anchor's file differs from LC_ALL=C sort")
+        pairs = self.timed([ours, ("synced", sync_anchor, sync_prepare), ("unsynced", anchor, None)])
+        p, bare = pairs["synced"], pairs["unsynced"]
         return Row(figure, fmt_time(p.ours) + " (syncs the file and the folder)",
-                   fmt_time(p.anchor) + " (LC_ALL=C sort -o, no sync)", p.ratio_text(), goal, p.judge(limit))
+                   fmt_time(p.anchor) + f" (sort -o tmp, sync tmp, mv tmp f, sync .); unsynced sort -o "
+                   f"{fmt_time(bare.anchor)}, ours {bare.ratio_text()} of it", p.ratio_text(), goal, p.judge(limit))
 
-    def row_clean(self):
-        figure = "whole CLEAN, 32,767 records"
-        goal = "at most 1.5x"
-        fixture = self.fixtures / "clean.arc"
-        folder = self.folder("clean", "clean.arc")
+    def row_clean(self, fixture_name="clean.arc", label="32,767 records", limit=1.5, level=None, synced=False):
+        figure = level_figure(f"whole CLEAN, {label}", level)
+        goal = f"at most {limit:g}x" + (" of the synced anchor" if synced else "")
+        fixture = self.fixtures / fixture_name
+        folder = self.folder(f"clean-{fixture_name}", fixture_name)
         keys = self.keys_file("clean", " CLEAN\ry\r7\ry")
-        rc, text = self.run_once(folder, keys)
+        rc, text = self.run_once(folder, keys, level)
         if self.not_available(text) or "Clean Up Master File" not in text:
             return not_measured(figure, goal, "CLEAN not in the binary yet")
-        base_dir = self.folder("clean-anchor")
+        base_dir = self.folder(f"clean-anchor-{fixture_name}")
         base_out = base_dir / "cleaned.arc"
-        pattern = ["grep", "-v", "-x", "-e", " *\r", "-e", " *0 *\r", fixture]
-        anchor = self.run_in(base_dir, "/dev/null", base_out, pattern, env=["LC_ALL=C"])
+        pattern = ["grep", "-v", "-x", "-e", " *\r", "-e", " *0 *\r"]
+        anchor = self.run_in(base_dir, "/dev/null", base_out, [*pattern, fixture], env=["LC_ALL=C"])
         self.run(anchor)
         removed = fixture.read_bytes().count(b"\n") - base_out.read_bytes().count(b"\n")
         m = re.search(r"(\d+)\s+Bad Records Removed", text)
@@ -401,52 +546,67 @@ class Bench:
         if rc != 0 or (folder / "PassMast.arc").read_bytes() != base_out.read_bytes() or reported != removed:
             return wrong(figure, goal, f"differs from grep -v -x (removed {reported}, grep {removed}, "
                          f"exit code {rc})")
-        prepare = ["sh", "-c", f"cp {shlex.quote(str(fixture))} {shlex.quote(str(folder / 'PassMast.arc'))}"
-                   f" && rm -f {shlex.quote(str(folder / 'Passmast.tmp'))}"]
-        p = self.pair(self.stream_command(folder, keys), anchor, prepare, None)
+        ours = ("ours", self.stream_command(folder, keys, level=level), self.restore(fixture, folder, "Passmast.tmp"))
+        if not synced:
+            p = self.pair(ours[1], anchor, ours[2], None)
+            return Row(figure, fmt_time(p.ours) + " (syncs the file and the folder)",
+                       fmt_time(p.anchor) + " (grep -v -x >, no sync)", p.ratio_text(), goal, p.judge(limit),
+                       f"{removed} removed")
+        grep_text = shlex.join([*pattern, "f"])
+        sync_dir, sync_anchor, sync_prepare = self.synced_anchor(f"clean-synced-{fixture_name}", fixture,
+                                                                 f"{{ {grep_text} > tmp; [ $? -le 1 ]; }}")
+        shutil.copyfile(fixture, sync_dir / "f")
+        self.run(sync_anchor)
+        if (sync_dir / "f").read_bytes() != base_out.read_bytes():
+            return wrong(figure, goal, "the synced anchor's file differs from grep -v -x")
+        pairs = self.timed([ours, ("synced", sync_anchor, sync_prepare), ("unsynced", anchor, None)])
+        p, bare = pairs["synced"], pairs["unsynced"]
         return Row(figure, fmt_time(p.ours) + " (syncs the file and the folder)",
-                   fmt_time(p.anchor) + " (grep -v -x >, no sync)", p.ratio_text(), goal, p.judge(1.5),
+                   fmt_time(p.anchor) + f" (grep -v -x > tmp, sync tmp, mv tmp f, sync .); unsynced grep "
+                   f"{fmt_time(bare.anchor)}, ours {bare.ratio_text()} of it", p.ratio_text(), goal, p.judge(limit),
                    f"{removed} removed")
 
-    def row_add(self):
-        figure = "ADD of one password, 20,000 records"
+    def row_add(self, fixture_name="random20k.arc", label="20,000 records", level=None):
+        figure = level_figure(f"ADD of one password, {label}", level)
         goal = "at most 1x"
-        fixture = self.fixtures / "random20k.arc"
+        fixture = self.fixtures / fixture_name
         if NEW_PASSWORD.encode() in fixture.read_bytes():
             return wrong(figure, goal, f"{NEW_PASSWORD} is in the fixture")
-        folder = self.folder("add", "random20k.arc")
+        folder = self.folder(f"add-{fixture_name}", fixture_name)
         keys = self.keys_file("add", f" 4\r{NEW_PASSWORD}\ryEND\r7\ry")
-        rc, text = self.run_once(folder, keys)
+        rc, text = self.run_once(folder, keys, level)
         if self.not_available(text) or "Enter New Password(s)" not in text:
             return not_measured(figure, goal, "ADD not in the binary yet")
-        base_dir = self.folder("add-anchor")
+        base_dir = self.folder(f"add-anchor-{fixture_name}")
         base_file = base_dir / "PassMast.arc"
         script = f"grep -qix '{NEW_PASSWORD}\r' PassMast.arc || printf '%s\\r\\n' {NEW_PASSWORD} >> PassMast.arc"
-        anchor = self.run_in(base_dir, "/dev/null", "/dev/null", ["sh", "-c", script])
+        anchor = self.run_in(base_dir, "/dev/null", self.output(f"{base_dir.name}.txt"), ["sh", "-c", script])
         shutil.copyfile(fixture, base_file)
         self.run(anchor)
         if rc != 0 or (folder / "PassMast.arc").read_bytes() != base_file.read_bytes():
             return wrong(figure, goal, f"the master file differs from grep and printf >> (exit code {rc})")
-        prep_ours = ["cp", str(fixture), str(folder / "PassMast.arc")]
-        prep_anchor = ["cp", str(fixture), str(base_file)]
-        p = self.pair(self.stream_command(folder, keys), anchor, prep_ours, prep_anchor)
+        # Each run finds the file as it was: the appended line cut off again.
+        size = str(fixture.stat().st_size)
+        prep_ours = ["truncate", "-s", size, str(folder / "PassMast.arc")]
+        prep_anchor = ["truncate", "-s", size, str(base_file)]
+        p = self.pair(self.stream_command(folder, keys, level=level), anchor, prep_ours, prep_anchor)
         return Row(figure, fmt_time(p.ours), fmt_time(p.anchor) + " (sh: grep -qix, printf >>)", p.ratio_text(),
                    goal, p.judge(1), "whole processes, start-up included")
 
-    def row_start_up(self):
-        figure = "start to menu to exit, stream mode"
-        goal = "at most 1.3x"
+    def row_start_up(self, level=None):
+        figure = level_figure("start to menu to exit, stream mode", level)
+        goal = "at most 1.1x"
         folder = self.folder("start", "random.arc")
         keys = self.keys_file("start", " 7\ry")
-        rc, text = self.run_once(folder, keys)
+        rc, text = self.run_once(folder, keys, level)
         if rc != 0 or "Are You Sure (Y/N)" not in text or "M a i n   M e n u" not in text:
             return wrong(figure, goal, f"exit code {rc}, no main menu or exit question in the transcript")
-        anchor = self.run_in(folder, keys, "/dev/null", ["/bin/true"])
+        anchor = self.run_in(folder, keys, self.output("true.txt"), ["/bin/true"])
         if self.run(anchor) != 0:
             return wrong(figure, goal, "/bin/true failed")
-        p = self.pair(self.stream_command(folder, keys), anchor, runs_scale=4)
+        p = self.pair(self.stream_command(folder, keys, level=level), anchor, runs_scale=4)
         return Row(figure, fmt_time(p.ours), fmt_time(p.anchor) + " (/bin/true)", p.ratio_text(), goal,
-                   p.judge(1.3))
+                   p.judge(1.1))
 
     def row_menu_answer(self):
         figure = "menu: Enter to the next screen drawn"
@@ -563,6 +723,9 @@ class Bench:
 
     def rows(self):
         self.load_benchmarks()
+        top = self.levels[0] if self.levels else None
+        # The rows measured again at every other level the processor has.
+        lower = self.levels[1:]
         steps = [
             lambda: self.row_reader("BM_count_records/master", "random.arc", "count_records, 32,767 lines"),
             lambda: self.row_reader("BM_read_record_line_pass/master", "random.arc",
@@ -572,25 +735,46 @@ class Bench:
             lambda: self.row_reader("BM_read_record_line_pass/big_text", "big.arc",
                                     "end_of_file and read_record_line pass (a new text each line), 100 MB file",
                                     goal=None),
+            lambda: self.row_reader("BM_count_records/long", "long.arc",
+                                    "count_records, 32,000 long records (105 MiB)", goal=0.8),
             self.row_reader_memory,
             self.row_search,
             lambda: self.row_in_process("BM_search_scan", "search scan, length 6 and a letter, 32,767 records"),
+            self.row_search_long,
+            *[lambda level=level: self.row_search_long(level) for level in lower],
             self.row_listing,
+            lambda: self.row_listing("long.arc", "32,000 long records (105 MiB)", 1.0),
+            *[lambda level=level: self.row_listing("long.arc", "32,000 long records (105 MiB)", 1.0, level)
+              for level in lower],
             lambda: self.row_in_process("BM_list_page", "listing: count and first page, 32,767 records"),
             lambda: self.row_in_process("BM_add_password", "add one password: count, duplicate scan, append, "
                                         "32,766 records"),
             lambda: self.row_sort_phase("random", "32,767 random records", 2),
             lambda: self.row_sort_phase("batches", "32,767 records as appended sorted batches of 256", 6),
-            lambda: self.row_whole_sort("random.arc", "whole SORT, 32,767 random records", 2),
-            lambda: self.row_whole_sort("batches.arc", "whole SORT, 32,767 records as appended sorted batches of 256",
-                                        1.2),
+            lambda: self.row_whole_sort("random.arc", "32,767 random records", 2),
+            lambda: self.row_whole_sort("batches.arc", "32,767 records as appended sorted batches of 256", 1.2),
+            *[step for level in lower for step in (
+                lambda level=level: self.row_whole_sort("random.arc", "32,767 random records", 1.2, level),
+                lambda level=level: self.row_whole_sort(
+                    "batches.arc", "32,767 records as appended sorted batches of 256",
+                    1.2 if level in ("avx512", "avx2") else 2.0, level))],
+            lambda: self.row_whole_sort("small.arc", "1,000 random records", 1.0, synced=True),
+            *[lambda level=level: self.row_whole_sort("small.arc", "1,000 random records", 1.0, level, synced=True)
+              for level in lower],
             self.row_clean,
+            lambda: self.row_clean("small_clean.arc", "1,000 records", 1.0, synced=True),
+            *[lambda level=level: self.row_clean("small_clean.arc", "1,000 records", 1.0, level, synced=True)
+              for level in lower],
             self.row_add,
+            lambda: self.row_add("long.arc", "32,000 long records (105 MiB)"),
+            *[lambda level=level: self.row_add("long.arc", "32,000 long records (105 MiB)", level) for level in lower],
             self.row_start_up,
+            *[lambda level=level: self.row_start_up(level) for level in lower],
             self.row_menu_answer,
             self.row_terminal_bytes,
             self.row_memory,
         ]
+        del top
         out = []
         for step in steps:
             row = step()
@@ -600,6 +784,7 @@ class Bench:
 
     def cleanup(self):
         shutil.rmtree(self.work, ignore_errors=True)
+        shutil.rmtree(self.outputs, ignore_errors=True)
 
 
 def machine():
@@ -622,14 +807,20 @@ def commit():
         return "unknown"
 
 
-def table(rows, rounds, runs, repetitions):
+def table(rows, rounds, runs, repetitions, levels):
     lines = [
-        f"Measured {datetime.date.today().isoformat()} on {machine()}, commit {commit()}.",
+        f"Measured {datetime.date.today().isoformat()} on {machine()}, commit {commit()}; kernel levels "
+        f"{', '.join(levels) or 'none'}.",
         f"Whole processes: hyperfine, {rounds} rounds of {runs} runs each side ({4 * runs} for start-up), order "
         "alternating; each time is the median of all runs, the ratio the ratio of the medians, and the spread "
         "in brackets the lowest and highest ratio of one round. What a process writes to its standard output "
-        "goes to /dev/null while it is timed; one run of each side is checked first (the same count, the same "
-        f"file, every page). In process: Google Benchmark, {repetitions} repetitions, ours and the anchor "
+        "goes to a file in memory while it is timed (never to /dev/null, where GNU grep stops at its first "
+        "match, nor to a disk, where ext4 writes back a truncated file as it is closed), the files it works "
+        "on are on the disk; one run of each side is "
+        "checked first (the same count, the same file, every page). Rows that name a kernel level ran with "
+        "CORVAMEL_KERNEL set to it (the others at the processor's own, the first of the levels named); "
+        "the small-file rows set the program beside a shell that syncs as it does, and the unsynced tool "
+        f"beside that. In process: Google Benchmark, {repetitions} repetitions, ours and the anchor "
         "timed in turn in the same iterations; the median repetition, and the lowest and highest. A goal met "
         "by the median but not by the whole spread is not counted as met.",
         "Reproduce with `make bench` (or `bash bench/compare.sh build-bench`).",
@@ -645,7 +836,8 @@ def table(rows, rounds, runs, repetitions):
     if held:
         lines += ["", "Goals not clearly met:", ""]
         for r in held:
-            lines.append(f"- {r.figure} ({r.met}): {KNOWN_LIMITS.get(r.figure, 'not analysed yet')}.")
+            why = KNOWN_LIMITS.get(r.figure) or KNOWN_LIMITS.get(plain_figure(r.figure), "not analysed yet")
+            lines.append(f"- {r.figure} ({r.met}): {why}.")
     return "\n".join(lines) + "\n"
 
 
@@ -666,6 +858,9 @@ def main():
     parser.add_argument("--tools", required=True, help="the folder of corvamel_run_in")
     parser.add_argument("--fixtures", default=str(ROOT / "bench" / "fixtures"))
     parser.add_argument("--bench-json", help="Google Benchmark results (--benchmark_out)")
+    parser.add_argument("--level-json", action="append", metavar="LEVEL=FILE",
+                        help="Google Benchmark results of the benchmarks that depend on the kernel level, run "
+                             "with CORVAMEL_KERNEL=LEVEL")
     parser.add_argument("--rounds", type=int, default=int(os.environ.get("ROUNDS", 8)))
     parser.add_argument("--runs", type=int, default=int(os.environ.get("RUNS", 10)))
     parser.add_argument("--repetitions", type=int, default=int(os.environ.get("BENCH_REPETITIONS", 7)))
@@ -677,7 +872,7 @@ def main():
         rows = bench.rows()
     finally:
         bench.cleanup()
-    text = table(rows, args.rounds, args.runs, args.repetitions)
+    text = table(rows, args.rounds, args.runs, args.repetitions, bench.levels)
     print()
     print(text)
     if not args.no_readme:

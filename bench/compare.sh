@@ -33,20 +33,39 @@ for tool in corvamel_make_fixtures corvamel_run_in; do
 done
 "$build/bench/corvamel_make_fixtures" "$fixtures"
 
-results=$(mktemp --suffix=.json)
-trap 'rm -f "$results"' EXIT
+results=$(mktemp -d)
+trap 'rm -rf "$results"' EXIT
 repetitions="${BENCH_REPETITIONS:-7}"
+# The kernel levels this processor runs: what the program says it runs
+# with CORVAMEL_KERNEL set to each (a level it lacks comes out lower).
+top=$(env -u CORVAMEL_KERNEL "$binary" --version | sed -n 's/^kernel level: \([a-z0-9]*\).*/\1/p')
+levels=()
+for level in avx512 avx2 ssse3 plain; do
+    ran=$(CORVAMEL_KERNEL=$level "$binary" --version | sed -n 's/^kernel level: \([a-z0-9]*\).*/\1/p')
+    [ "$ran" = "$level" ] && levels+=("$level")
+done
+echo "== kernel: this processor runs ${top:-unknown}; the rows that depend on it are measured at ${levels[*]}"
+# The in-process benchmarks whose figure depends on the kernel level, run
+# again at each level below the processor's own.
+level_benchmarks='BM_search_long'
 bench_args=()
 if [ -x "$build/bench/corvamel_bench" ]; then
-    echo "== in-process benchmarks"
-    CORVAMEL_BENCH_FIXTURES="$fixtures" "$build/bench/corvamel_bench" \
+    echo "== in-process benchmarks (kernel ${top:-unknown})"
+    env -u CORVAMEL_KERNEL CORVAMEL_BENCH_FIXTURES="$fixtures" "$build/bench/corvamel_bench" \
         --benchmark_repetitions="$repetitions" \
-        --benchmark_out="$results" --benchmark_out_format=json
-    bench_args=(--bench-json "$results")
+        --benchmark_out="$results/top.json" --benchmark_out_format=json
+    bench_args=(--bench-json "$results/top.json")
+    for level in "${levels[@]:1}"; do
+        echo "== in-process benchmarks at kernel $level: $level_benchmarks"
+        CORVAMEL_KERNEL=$level CORVAMEL_BENCH_FIXTURES="$fixtures" "$build/bench/corvamel_bench" \
+            --benchmark_filter="$level_benchmarks" --benchmark_repetitions="$repetitions" \
+            --benchmark_out="$results/$level.json" --benchmark_out_format=json
+        bench_args+=(--level-json "$level=$results/$level.json")
+    done
 fi
 
 echo "== whole processes"
 readme_args=()
 [ "${NO_README:-0}" = 1 ] && readme_args=(--no-readme)
-python3 "$root/bench/compare.py" "$binary" --tools "$build/bench" --fixtures "$fixtures" \
+env -u CORVAMEL_KERNEL python3 "$root/bench/compare.py" "$binary" --tools "$build/bench" --fixtures "$fixtures" \
     --repetitions "$repetitions" "${bench_args[@]}" "${readme_args[@]}"

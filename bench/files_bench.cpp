@@ -13,12 +13,7 @@
 // so it stays small whatever the file's size.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdint>
-#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +22,7 @@
 
 #include "files/files.hpp"
 #include "support/fixtures.hpp"
+#include "support/memchr_floor.hpp"
 
 namespace corvamel::bench {
 namespace {
@@ -48,57 +44,10 @@ bool reset_peak() {
     return static_cast<bool>(clear);
 }
 
-// The anchor: the line feeds of the file, counted by memchr in blocks read
-// from it.
-std::int64_t memchr_lines(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return -1;
-    static char block[64 * 1024];
-    std::int64_t lines = 0;
-    for (;;) {
-        const ssize_t got = ::read(fd, block, sizeof block);
-        if (got <= 0) break;
-        const char* at = block;
-        const char* const end = block + got;
-        while ((at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at))))) {
-            ++lines;
-            if (++at == end) break;
-        }
-    }
-    ::close(fd);
-    return lines;
-}
-
-// Times `ours` and the anchor in each iteration, in turn (which runs first
-// alternates), and reports the time of each per iteration, in seconds,
-// as the counters ours_s and anchor_s, with the lines each counted.
+// Ours beside the memchr line count of the same file.
 template <typename Ours>
 void paired_with_memchr(benchmark::State& state, const std::filesystem::path& source, Ours ours) {
-    using Clock = std::chrono::steady_clock;
-    double ours_s = 0;
-    double anchor_s = 0;
-    std::int64_t ours_lines = 0;
-    std::int64_t anchor_lines = 0;
-    bool ours_first = true;
-    for (auto _ : state) {
-        for (int turn = 0; turn < 2; ++turn) {
-            const auto start = Clock::now();
-            if ((turn == 0) == ours_first) {
-                ours_lines = ours();
-                ours_s += std::chrono::duration<double>(Clock::now() - start).count();
-            } else {
-                anchor_lines = memchr_lines(source);
-                anchor_s += std::chrono::duration<double>(Clock::now() - start).count();
-            }
-        }
-        benchmark::DoNotOptimize(ours_lines);
-        ours_first = !ours_first;
-    }
-    const auto n = static_cast<double>(state.iterations());
-    state.counters["ours_s"] = ours_s / n;
-    state.counters["anchor_s"] = anchor_s / n;
-    state.counters["lines"] = static_cast<double>(ours_lines);
-    state.counters["anchor_lines"] = static_cast<double>(anchor_lines);
+    paired(state, ours, [&] { return memchr_lines(source); });
     state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(source));
 }
 
@@ -113,6 +62,7 @@ void BM_count_records(benchmark::State& state, const char* name) {
     }
 }
 BENCHMARK_CAPTURE(BM_count_records, master, "random.arc")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_count_records, long, "long.arc")->Unit(benchmark::kMillisecond);
 
 // Every line of the file through one of the two reading forms: a view of
 // each line (next_record_line, the form the menu functions' scans use), or
@@ -156,6 +106,7 @@ void BM_read_record_line_pass(benchmark::State& state, const char* name, Form fo
 }
 BENCHMARK_CAPTURE(BM_read_record_line_pass, master, "random.arc", Form::view)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_read_record_line_pass, big, "big.arc", Form::view)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_read_record_line_pass, long, "long.arc", Form::view)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_read_record_line_pass, master_text, "random.arc", Form::text)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_read_record_line_pass, big_text, "big.arc", Form::text)->Unit(benchmark::kMillisecond);

@@ -4,7 +4,13 @@
 //   batches.arc    32,767 records as appended sorted batches of 256, close
 //                  to the worst case of the diminishing-gap sort
 //   clean.arc      32,767 lines, one in 32 of them bad (empty, blanks, "0")
+//   small.arc      1,000 random records, and small_clean.arc 1,000 lines
+//                  with bad ones as in clean.arc: the small files, where
+//                  most of SORT and CLEAN is the safe replace and the start
 //   big.arc        random records up to 100 MiB, for the readers
+//   long.arc       32,000 random upper-case records of 2,000 to 4,900
+//                  characters (about 105 MiB): a master file as large as
+//                  the 16-bit count lets one be, each record many rows
 // Every line ends in CR LF. Each file has its own fixed seed, so the files
 // are the same on every machine and run. A file that already exists with
 // the right size is left alone, unless --force is given.
@@ -92,6 +98,17 @@ std::string big_file(std::uint64_t seed, std::size_t bytes) {
     return out;
 }
 
+std::string long_file(std::uint64_t seed, int count) {
+    SplitMix64 rng(seed);
+    std::string out;
+    for (int i = 0; i < count; ++i) {
+        const std::size_t size = 2000 + rng.below(2901);
+        for (std::size_t k = 0; k < size; ++k) out += static_cast<char>('A' + rng.below(26));
+        out += "\r\n";
+    }
+    return out;
+}
+
 bool write_file(const std::filesystem::path& path, const std::string& data, bool force) {
     std::error_code ec;
     if (!force && std::filesystem::file_size(path, ec) == data.size() && !ec) return true;
@@ -124,6 +141,9 @@ int main(int argc, char** argv) {
     ok &= write_file(folder / "random20k.arc", random_file(0x32304B30, 20000), force);
     ok &= write_file(folder / "batches.arc", batches_file(0x42415443, 32767, 256), force);
     ok &= write_file(folder / "clean.arc", clean_file(0x434C4541, 32767), force);
+    ok &= write_file(folder / "small.arc", random_file(0x534D414C, 1000), force);
+    ok &= write_file(folder / "small_clean.arc", clean_file(0x53434C4E, 1000), force);
     ok &= write_file(folder / "big.arc", big_file(0x42494746, 100u << 20), force);
+    ok &= write_file(folder / "long.arc", long_file(0x4C4F4E47, 32000), force);
     return ok ? 0 : 1;
 }

@@ -17,17 +17,20 @@
 #include "files/files.hpp"
 #include "passwords/passwords.hpp"
 #include "support/fixtures.hpp"
+#include "support/memchr_floor.hpp"
 
 namespace corvamel::bench {
 namespace {
 
-// One call of a menu function with the given keys already typed.
+// One call of a menu function with the given keys already typed; says
+// whether its last screen holds `shown`.
 template <typename Function>
-void call_with_keys(Files& files, std::string_view keys, Function&& function) {
+bool call_with_keys(Files& files, std::string_view keys, Function&& function, std::string_view shown = {}) {
     ScriptedBackend backend;
     backend.type(keys);
     Console console(backend);
     function(console, files);
+    return !backend.screens().empty() && backend.screens().back().find(shown) != std::string::npos;
 }
 
 // Runs a menu function on the 32,767-record fixture with the same keys at
@@ -87,6 +90,38 @@ void BM_add_password(benchmark::State& state) {
         state.SkipWithError("the password was not appended");
 }
 BENCHMARK(BM_add_password)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace corvamel::bench
+
+namespace corvamel::bench {
+namespace {
+
+// The 105 MiB master file of 32,000 long records: the search for length 6
+// and A finds nothing, after its two passes (the count, then the scan).
+// Beside it, in the same iterations, the floor of two passes: the file read
+// twice and its line feeds counted with memchr. lines is 1 when the search
+// ended on "No Password(s) Found".
+void BM_search_long(benchmark::State& state) {
+    auto source = fixture("long.arc");
+    if (source.empty()) return state.SkipWithError(missing_fixture("long.arc").c_str());
+    ScratchFolder folder;
+    folder.put_master(source);
+    Files files(folder.path());
+    const auto master = folder.path() / "PassMast.arc";
+    try {
+        paired(
+            state,
+            [&] {
+                return std::int64_t{
+                    call_with_keys(files, "6<enter>A<enter>y", search_passwords, "No Password(s) Found")};
+            },
+            [&] { return memchr_lines(master) + memchr_lines(master); });
+    } catch (const std::exception& error) {
+        return state.SkipWithError(error.what());
+    }
+}
+BENCHMARK(BM_search_long)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace corvamel::bench

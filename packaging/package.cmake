@@ -5,7 +5,7 @@
 #   share/man/man1/corvamel.1.gz         the manual page, gzip -9n
 #   share/corvamel/PassMast.arc          the sample master file
 #   share/doc/corvamel/README.md         the README
-#   share/doc/corvamel/copyright         the project's terms
+#   share/doc/corvamel/copyright         the licence (MIT, as LICENSE), machine-readable
 #   share/doc/corvamel/changelog.gz      what changed, gzip -9n
 #
 # The Debian package is made by CPack's DEB generator from these rules; its

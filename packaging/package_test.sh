@@ -6,8 +6,12 @@
 #     the spooler client recommended;
 #   - installed into a scratch root (dpkg -x), the installed binary run in
 #     stream mode on the installed sample master file through one search
-#     and the exit;
-#   - lintian: no error and no warning;
+#     and the exit; in a folder without a master file, its stop names the
+#     installed sample (and so does the binary of `make install` under
+#     /usr/local);
+#   - the binary is hardened (packaging/check_hardening.sh);
+#   - the copyright file is the machine-readable one with the MIT licence;
+#   - lintian: no error and no warning, and no hardening tag at any level;
 #   - `make install` installs the same files, byte for byte.
 # Usage: packaging/package_test.sh PACKAGE.deb   (make deb-test)
 set -euo pipefail
@@ -74,9 +78,39 @@ done
     fail "a search changed files: $(ls -la "$work/run")"
 [ ! -s "$work/errors.txt" ] || fail "standard error: $(cat "$work/errors.txt")"
 
+# expect_sample_named BINARY SAMPLE: in a folder with no master file the
+# first item stops, and the cause names the command that copies SAMPLE.
+expect_sample_named() {
+    local folder
+    folder=$(mktemp -d "$work/empty.XXXXXX")
+    rc=0
+    (cd "$folder" && printf ' 1\r' | timeout 60 "$1" > /dev/null 2> "$work/errors.txt") || rc=$?
+    [ "$rc" = 255 ] || fail "$1 without a master file: exit code $rc"
+    grep -qxF "corvamel: File not found: PassMast.arc (no such file in the current folder; the program needs a master file, an empty one will do). To start from the sample: install -m 600 $2 ." "$work/errors.txt" ||
+        fail "$1 without a master file does not name $2: $(cat "$work/errors.txt")"
+    "$1" --help | grep -qxF "    install -m 600 $2 ." || fail "$1 --help does not name $2"
+}
+expect_sample_named "$binary" "$sample"
+
+# ---- hardening and licence ------------------------------------------------------
+bash "$source_dir/packaging/check_hardening.sh" "$binary" > "$work/hardening.txt" ||
+    { cat "$work/hardening.txt"; fail "the packaged binary is not hardened"; }
+copyright=$root/usr/share/doc/corvamel/copyright
+head -1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "the copyright file is not machine-readable"
+grep -qx 'License: Expat' "$copyright" || fail "the copyright file does not name the MIT (Expat) licence"
+# The licence text of LICENSE is the copyright file's stand-alone Expat
+# paragraph, word for word.
+words() { tr -s ' \n' '\n\n' | sed '/^\.$/d; /^$/d'; }
+diff <(sed -n '/^Permission is hereby granted/,$p' "$source_dir/LICENSE" | words) \
+     <(awk -v RS= '/^License: Expat\n/' "$copyright" | sed 1d | words) ||
+    fail "the copyright file's licence text is not LICENSE's"
+
 # ---- lintian ------------------------------------------------------------------
 command -v lintian > /dev/null || fail "lintian is not installed: apt-get install lintian"
-lintian --fail-on error,warning "$deb" || fail "lintian reports an error or a warning"
+lintian --fail-on error,warning --display-info "$deb" > "$work/lintian.txt" ||
+    { cat "$work/lintian.txt"; fail "lintian reports an error or a warning"; }
+! grep -E ' hardening-' "$work/lintian.txt" || fail "lintian finds the binary unhardened"
 
 # ---- make install: the same files ----------------------------------------------
 make -C "$source_dir" --no-print-directory install DESTDIR="$work/installed" PREFIX=/usr > "$work/install.log" ||
@@ -84,6 +118,10 @@ make -C "$source_dir" --no-print-directory install DESTDIR="$work/installed" PRE
 (cd "$root" && find . ! -type d | sort) > "$work/package-files"
 (cd "$work/installed" && find . ! -type d | sort) > "$work/install-files"
 diff "$work/package-files" "$work/install-files" || fail "make install installs other files than the package"
+# Under make install's own prefix, the binary names the sample installed there.
+make -C "$source_dir" --no-print-directory install DESTDIR="$work/local" PREFIX=/usr/local > "$work/install.log" ||
+    { cat "$work/install.log"; fail "make install under /usr/local failed"; }
+expect_sample_named "$work/local/usr/local/bin/corvamel" "$work/local/usr/local/share/corvamel/PassMast.arc"
 while read -r file; do
     cmp -s "$root/$file" "$work/installed/$file" || fail "make install: $file differs from the package's"
     [ "$(stat -c %a "$root/$file")" = "$(stat -c %a "$work/installed/$file")" ] ||

@@ -1,8 +1,5 @@
 #include "commands/copy_command.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <filesystem>
 #include <optional>
@@ -13,12 +10,14 @@
 #include "console/console.hpp"
 #include "console/cp437.hpp"
 #include "core/ascii_case.hpp"
-#include "core/unique_fd.hpp"
 #include "files/atomic_replace.hpp"
 #include "files/file_errors.hpp"
 #include "files/file_names.hpp"
 #include "files/files.hpp"
 #include "files/write_targets.hpp"
+#include "system/file_status.hpp"
+#include "system/file_system.hpp"
+#include "system/unique_fd.hpp"
 
 namespace corvamel {
 namespace {
@@ -85,32 +84,30 @@ std::string reason_for(int error, const std::string& name) {
 // message, or nothing when the file was copied.
 std::optional<std::string> copy_file(const fs::path& source, const std::string& source_name, const fs::path& target,
                                      bool keep_mode, const std::string& target_name) {
-    // Not blocking, and only a regular file: a named pipe or a device
-    // (a link to /dev/zero) is never read for ever.
-    const UniqueFd input(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (!input) {
-        if (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG) return "File not found - " + source_name;
+    // Only a regular file: a named pipe or a device (a link to /dev/zero) is
+    // never read for ever.
+    const RegularFile input = open_regular_file(source);
+    if (input.error != 0) {
+        if (input.error == ENOENT || input.error == ENOTDIR || input.error == ENAMETOOLONG)
+            return "File not found - " + source_name;
         return "Access denied - " + source_name;
     }
-    struct stat source_info {};
-    if (::fstat(input.get(), &source_info) < 0 || S_ISDIR(source_info.st_mode))
-        return "File not found - " + source_name;
-    if (!S_ISREG(source_info.st_mode)) return "Access denied - " + source_name;
+    if (input.status.kind == FileKind::folder) return "File not found - " + source_name;
+    if (!input.fd) return "Access denied - " + source_name;
 
-    mode_t mode = 0600;
-    struct stat target_info {};
-    if (::lstat(target.c_str(), &target_info) == 0 && !S_ISLNK(target_info.st_mode)) {
-        if (!S_ISREG(target_info.st_mode)) return "Access denied - " + target_name;
-        if (target_info.st_dev == source_info.st_dev && target_info.st_ino == source_info.st_ino)
-            return std::string("File cannot be copied onto itself");
-        if (is_read_only(target_info)) return "Access denied - " + target_name;
+    FileMode mode = 0600;
+    const std::optional<FileStatus> target_info = link_status_at(target);
+    if (target_info && target_info->kind != FileKind::symbolic_link) {
+        if (target_info->kind != FileKind::regular) return "Access denied - " + target_name;
+        if (target_info->identity == input.status.identity) return std::string("File cannot be copied onto itself");
+        if (is_read_only(*target_info)) return "Access denied - " + target_name;
         // A file of another user's is replaced by one of the user's own, which
         // only the user may read; the master file through its owner's link
         // keeps its mode.
-        mode = keep_mode ? target_info.st_mode & 07777 : replacement_mode(target_info);
+        mode = keep_mode ? target_info->permissions : replacement_mode(*target_info);
     }
 
-    const CopyOutcome outcome = replace_with_copy(input.get(), target, mode);
+    const CopyOutcome outcome = replace_with_copy(input.fd.get(), target, mode);
     if (outcome.error == 0) return std::nullopt;
     if (outcome.reading_failed) return "Read error - " + source_name;
     return reason_for(outcome.error, target_name);
@@ -179,7 +176,7 @@ bool run_copy_command(Console& console, Files& files, std::string_view text) {
     // the copy tells it, not the program's.
     const fs::path elsewhere = other_folder(files, written.path);
     if (!elsewhere.empty()) {
-        const UniqueFd folder(::open(elsewhere.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        const UniqueFd folder = open_folder(elsewhere);
         if (!folder) {
             console.write_line(reason_for(errno, target_name));
             console.write_line(none_copied);

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "commands/printer_transport.hpp"
-#include "core/unique_fd.hpp"
+#include "system/unique_fd.hpp"
 
 namespace corvamel {
 

@@ -29,6 +29,10 @@ std::string one_line(std::string text) {
     return line;
 }
 
+// The system spooler's command: what CORVAMEL_PRINTER unset gives, or the
+// same with options of the user's own ("lp -d QUEUE").
+bool is_system_spooler(std::string_view command) { return command == "lp" || command.starts_with("lp "); }
+
 std::string exit_text(const ChildExit& exit) {
     if (exit.end == ChildExit::End::killed)
         return "was killed by signal " + std::to_string(exit.number) + " (" + signal_name(exit.number) + ")";
@@ -97,7 +101,18 @@ std::string PrinterSpooler::spooler_cause(const Ending& ending) const {
     if (ending.spooler_not_started) cause += ": the shell could not find or run it";
     const std::string said = one_line(ending.messages);
     if (!said.empty()) cause += ": " + said;
-    return cause;
+    return FatalError::with_way_on(std::move(cause), spooler_way_on(ending));
+}
+
+std::string_view PrinterSpooler::spooler_way_on(const Ending& ending) const {
+    // A first try on a machine without a print queue ends here: lp missing,
+    // or lp with no default destination to send the sheet to.
+    if (!is_system_spooler(std::string_view(target_).substr(1))) return {};
+    if (ending.spooler_not_started) return "Install lp (Debian: cups-client), or set CORVAMEL_PRINTER to a file.";
+    if (ending.spooler_failed && !ending.spooler_broke_off)
+        return "Set CORVAMEL_PRINTER to a file, or to '|lp -d QUEUE' for a print queue (lpstat -d shows the "
+               "default).";
+    return {};
 }
 
 PrinterSpooler::Ending PrinterSpooler::shut_down() {

@@ -2,15 +2,17 @@
 // first byte of a document, fed the document on its standard input, and
 // waited for at its end, its exit status checked. Its standard output goes
 // to /dev/null and its standard error is kept aside (never on the screen),
-// for the cause of a fault to quote.
+// for the cause of a fault to quote; a fault of the system spooler (lp)
+// says how to print elsewhere.
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "commands/printer_transport.hpp"
 #include "core/child_exit.hpp"
-#include "core/unique_fd.hpp"
+#include "system/unique_fd.hpp"
 #include "system/child_process.hpp"
 
 namespace corvamel {
@@ -43,6 +45,8 @@ private:
     // how it ended, or the device and the system's reason.
     std::string spooler_cause(const Ending& ending) const;
     std::string device_cause(int error_number) const;
+    // What to do when the system spooler could not take the sheet.
+    std::string_view spooler_way_on(const Ending& ending) const;
 
     std::string target_;
     UniqueFd fd_;

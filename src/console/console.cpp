@@ -6,6 +6,7 @@
 #include "console/answer_parse.hpp"
 #include "console/line_editor.hpp"
 #include "console/number_text.hpp"
+#include "console/text_cells.hpp"
 
 namespace corvamel {
 namespace {
@@ -85,13 +86,45 @@ void Console::write_text(std::string_view text) {
     // A text that fits in the rest of the row makes no line end: its cells
     // at once, as put_character would write them one by one.
     if (screen_.cursor_column + static_cast<long>(text.size()) - 1 <= screen_columns) {
-        Cell* cell = &screen_.at(screen_.cursor_row, screen_.cursor_column);
-        const Colours colours = colours_;  // not read again after every store
-        for (const char c : text) *cell++ = Cell{static_cast<std::uint8_t>(c), colours};
+        put_cells(&screen_.at(screen_.cursor_row, screen_.cursor_column), text, colours_);
         screen_.cursor_column += static_cast<int>(text.size());
         return;
     }
-    for (char c : text) put_character(static_cast<std::uint8_t>(c));
+    write_wrapping(text);
+}
+
+// What put_character makes of the text, character after character: the
+// rest of the cursor's row, then a line end before each further row of 80
+// (the last one maybe shorter). A line end moves the cursor down to row 24
+// and scrolls the text area from there (from row 25 the first one scrolls
+// too). All the scrolls are made at once, and only the rows of the text
+// that are still on the screen after them are written: a text of many rows
+// costs what its last 24 cost. The rows it moves down onto before the
+// first scroll are covered whole, so it does not matter that they are
+// written after the scroll instead of before it.
+void Console::write_wrapping(std::string_view text) {
+    const int row = screen_.cursor_row;
+    const int column = screen_.cursor_column;
+    const std::size_t first =
+        column <= screen_columns ? std::min<std::size_t>(text.size(), screen_columns + 1 - column) : 0;
+    put_cells(&screen_.at(row, column <= screen_columns ? column : screen_columns), text.substr(0, first), colours_);
+    text.remove_prefix(first);
+    if (text.empty()) {
+        screen_.cursor_column = column + static_cast<int>(first);
+        return;
+    }
+    const std::size_t rows = (text.size() + screen_columns - 1) / screen_columns;  // one line end each
+    const std::size_t downs = row < text_rows ? std::min<std::size_t>(rows, text_rows - row) : 0;
+    const int last_row = row < text_rows ? row + static_cast<int>(downs) : text_rows;
+    screen_.scroll_text_area(colours_, rows - downs);
+    // Row k of the text (1 to rows) ends up on last_row - (rows - k).
+    const std::size_t first_shown = rows > static_cast<std::size_t>(last_row) ? rows - last_row + 1 : 1;
+    for (std::size_t k = first_shown; k <= rows; ++k) {
+        const std::string_view piece = text.substr((k - 1) * screen_columns, screen_columns);
+        put_cells(&screen_.at(last_row - static_cast<int>(rows - k), 1), piece, colours_);
+    }
+    screen_.cursor_row = last_row;
+    screen_.cursor_column = 1 + static_cast<int>(text.size() - (rows - 1) * screen_columns);
 }
 
 void Console::write_line(std::string_view text) {

@@ -99,6 +99,10 @@ private:
     void bring_cursor_into_text_area();
 
     void put_character(std::uint8_t ch);
+    // A text that does not fit in the rest of the cursor's row, by the
+    // wrapping rule of put_character, at a cost that does not grow with
+    // the rows it scrolls away.
+    void write_wrapping(std::string_view text);
     void draw_key_line();
     // Takes the next key: owed soft-key characters first, then the queue,
     // then the back end (waiting for ever).

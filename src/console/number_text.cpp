@@ -67,13 +67,22 @@ std::string real_magnitude_text(float magnitude) {
     if (e >= -7 && e <= 7 && n + e <= kept_digits) {
         if (e >= 0) return digits + std::string(static_cast<std::size_t>(e), '0');
         const int integer_digits = n + e;
-        if (integer_digits > 0)
-            return digits.substr(0, static_cast<std::size_t>(integer_digits)) + "." +
-                   digits.substr(static_cast<std::size_t>(integer_digits));
-        return "." + std::string(static_cast<std::size_t>(-integer_digits), '0') + digits;
+        // The point goes into the digits (or before them, behind zeros) in
+        // place: GCC 12 takes `"." + std::string(...)` for a copy that may
+        // overlap itself and warns (-Wrestrict) at -O2 and above.
+        if (integer_digits > 0) {
+            digits.insert(static_cast<std::size_t>(integer_digits), 1, '.');
+            return digits;
+        }
+        digits.insert(0, static_cast<std::size_t>(-integer_digits), '0');
+        digits.insert(0, 1, '.');
+        return digits;
     }
     std::string text = digits.substr(0, 1);
-    if (n > 1) text += "." + digits.substr(1);
+    if (n > 1) {
+        text += '.';
+        text.append(digits, 1);
+    }
     return text + exponent_text(first_power);
 }
 
@@ -82,7 +91,10 @@ std::string real_magnitude_text(float magnitude) {
 std::string number_text(int value) {
     // Through long long so that the magnitude of the most negative value fits.
     const long long magnitude = std::llabs(static_cast<long long>(value));
-    return (value < 0 ? "-" : " ") + std::to_string(magnitude) + " ";
+    std::string text(1, value < 0 ? '-' : ' ');
+    text += std::to_string(magnitude);
+    text += ' ';
+    return text;
 }
 
 std::string number_text(float value) {

@@ -71,7 +71,7 @@ CORVAMEL_SSSE3 RowCodes shuffled(const Cell* cells, char* codes) {
 }  // namespace
 
 bool row_codes_shuffled_available() {
-    static const bool available = processor_has_ssse3();
+    static const bool available = kernel_level() >= KernelLevel::ssse3;
     return available;
 }
 

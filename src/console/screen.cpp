@@ -28,4 +28,14 @@ void Screen::scroll_text_area(Colours colours) {
     ++scroll_count;
 }
 
+void Screen::scroll_text_area(Colours colours, std::uint64_t times) {
+    if (times == 0) return;
+    const int moved = times >= text_rows ? text_rows : static_cast<int>(times);
+    std::copy_n(&at(1 + moved, 1), (text_rows - moved) * screen_columns, &at(1, 1));
+    blank_row(text_rows - moved + 1, colours);
+    for (int row = text_rows - moved + 2; row <= text_rows; ++row)
+        std::copy_n(&at(text_rows - moved + 1, 1), screen_columns, &at(row, 1));
+    scroll_count += times;
+}
+
 }  // namespace corvamel

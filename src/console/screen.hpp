@@ -50,6 +50,9 @@ public:
     void blank_row(int row, Colours colours);
     // Moves rows 2-24 up to 1-23 and blanks row 24; row 25 stays.
     void scroll_text_area(Colours colours);
+    // The same `times` times over, in one move (24 times or more leave the
+    // text area blank); scroll_count goes up by `times`.
+    void scroll_text_area(Colours colours, std::uint64_t times);
 
     int cursor_row = 1;
     int cursor_column = 1;

@@ -19,6 +19,13 @@ std::string FatalError::location() const {
     return text;
 }
 
+std::string FatalError::with_way_on(std::string cause, std::string_view way_on) {
+    if (way_on.empty()) return cause;
+    if (!cause.empty()) cause += cause.back() == '.' ? " " : ". ";
+    cause += way_on;
+    return cause;
+}
+
 std::string stderr_report(const FatalError& error) {
     std::string report = "corvamel: ";
     report += error.what();

@@ -6,6 +6,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace corvamel {
@@ -25,8 +26,9 @@ struct SourceLocation {
 // The message is what the screen shows, in the system's own words. The cause
 // is what the screen cannot say and the user needs to mend it: the file and
 // the system's reason for a file failure, the spooler's own message for a
-// printer fault. It goes to standard error only; empty when there is nothing
-// more to say than the message.
+// printer fault, and where a natural first step ends here, the way on ("No
+// password is chosen yet: ..."). It goes to standard error only; empty when
+// there is nothing more to say than the message.
 class FatalError : public std::runtime_error {
 public:
     explicit FatalError(const std::string& message,
@@ -40,6 +42,13 @@ public:
     std::string location() const;
     const SourceLocation& where() const { return where_; }
     const std::string& cause() const { return cause_; }
+    // Adds the way on to the cause, as with_way_on does; for the code that
+    // knows what the user was doing when a lower layer stopped.
+    void add_way_on(std::string_view way_on) { cause_ = with_way_on(std::move(cause_), way_on); }
+
+    // A cause followed by what the user can do next, a sentence of its own:
+    //   Selected.dat (no such file in the current folder). No password ...
+    static std::string with_way_on(std::string cause, std::string_view way_on);
 
 private:
     std::string cause_;

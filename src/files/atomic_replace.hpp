@@ -9,13 +9,12 @@
 // them in its own words: the fatal stop's messages or the copy's.
 #pragma once
 
-#include <sys/types.h>
-
 #include <filesystem>
 #include <string_view>
 
-#include "core/unique_fd.hpp"
+#include "system/file_status.hpp"
 #include "system/temporary_files.hpp"
+#include "system/unique_fd.hpp"
 
 namespace corvamel {
 
@@ -32,7 +31,7 @@ namespace corvamel {
 class ReplacementFile {
 public:
     // `mode` is what the target has once replaced: its own when it exists.
-    ReplacementFile(std::filesystem::path target, mode_t mode);
+    ReplacementFile(std::filesystem::path target, FileMode mode);
     ~ReplacementFile() { discard(); }
     ReplacementFile(ReplacementFile&& other) noexcept;
     ReplacementFile& operator=(ReplacementFile&&) = delete;
@@ -56,7 +55,7 @@ private:
     std::filesystem::path temporary_;  // empty once committed or removed
     TemporaryFileName registered_;
     UniqueFd fd_;
-    mode_t mode_;
+    FileMode mode_;
     int error_ = 0;
 };
 
@@ -66,15 +65,12 @@ private:
 // created where it points).
 std::filesystem::path file_behind_link(const std::filesystem::path& path);
 
-// fsync, where a file system that cannot sync a file (EINVAL) counts as done.
-int sync_file(int fd);
-
 // The steps every replace ends with, for a new file that was written under
 // a name of its own (the work files of the master file's rewrite) and
 // synced: `file`, open on `from`, gets `mode`, is renamed over `target` and
 // then closed, and the target's folder is synced. On a failure `from` stays.
 int move_into_place(UniqueFd file, const std::filesystem::path& from, const std::filesystem::path& target,
-                    mode_t mode);
+                    FileMode mode);
 
 // Replaces `target` with every byte that can be read from `source`, through
 // a ReplacementFile. `reading_failed` tells which side an error came from.
@@ -82,6 +78,6 @@ struct CopyOutcome {
     int error = 0;
     bool reading_failed = false;
 };
-CopyOutcome replace_with_copy(int source, const std::filesystem::path& target, mode_t mode);
+CopyOutcome replace_with_copy(int source, const std::filesystem::path& target, FileMode mode);
 
 }  // namespace corvamel

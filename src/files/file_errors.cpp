@@ -2,8 +2,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
+#include "core/fatal.hpp"
 #include "files/file_names.hpp"
+#include "system/sample_master.hpp"
 
 namespace corvamel {
 
@@ -38,6 +41,14 @@ bool in_current_folder(const std::filesystem::path& path) {
     return path.lexically_normal().parent_path().empty();
 }
 
+// What to do about a missing master file: copy the sample, when there is one
+// to name, into the folder the master file belongs in.
+std::string master_way_on(const std::filesystem::path& master) {
+    const std::optional<std::filesystem::path> sample = sample_master_file();
+    if (!sample) return {};
+    return "To start from the sample: " + sample_copy_command(*sample, master.lexically_normal().parent_path());
+}
+
 }  // namespace
 
 std::string file_cause(const std::filesystem::path& path, std::string_view reason) {
@@ -59,9 +70,9 @@ std::string folder_cause(const std::filesystem::path& folder, std::string_view r
 std::string file_cause(const std::filesystem::path& path, int error_number) {
     if (error_number != ENOENT) return file_cause(path, std::strerror(error_number));
     std::string reason = in_current_folder(path) ? "no such file in the current folder" : "no such file";
-    if (same_name_ignoring_case(path.filename().string(), data_file::master))
-        reason += "; the program needs a master file, an empty one will do";
-    return file_cause(path, reason);
+    if (!same_name_ignoring_case(path.filename().string(), data_file::master)) return file_cause(path, reason);
+    reason += "; the program needs a master file, an empty one will do";
+    return FatalError::with_way_on(file_cause(path, reason), master_way_on(path));
 }
 
 }  // namespace corvamel

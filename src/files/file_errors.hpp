@@ -3,11 +3,11 @@
 // system (so that they hold for every user, root included).
 #pragma once
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <string>
 #include <string_view>
+
+#include "system/file_status.hpp"
 
 namespace corvamel {
 
@@ -19,7 +19,9 @@ std::string file_error_message(int error_number);
 // What the screen cannot say about a file failure, for the cause of the
 // fatal stop: the file as the user names it and the system's reason, e.g.
 // "PassMast.arc (no such file in the current folder; the program needs a
-// master file, an empty one will do)".
+// master file, an empty one will do)", and for a missing master file the way
+// on: the command that copies the sample, when the sample is there
+// ("To start from the sample: install -m 600 /usr/share/corvamel/PassMast.arc .").
 std::string file_cause(const std::filesystem::path& path, int error_number);
 // The same with a reason of the program's own (a check it makes itself).
 std::string file_cause(const std::filesystem::path& path, std::string_view reason);
@@ -29,7 +31,6 @@ std::string folder_cause(const std::filesystem::path& folder, std::string_view r
 // The reasons of the checks the program makes itself.
 inline constexpr std::string_view read_only_reason = "read-only: its owner has no write permission";
 inline constexpr std::string_view folder_reason = "a folder, not a file";
-inline constexpr std::string_view taken_reason = "a file of that name is already in the folder";
 inline constexpr std::string_view not_regular_reason = "not a plain file: a named pipe, a socket or a device";
 inline constexpr std::string_view link_reason = "a symbolic link, which is not followed for this file";
 inline constexpr std::string_view master_alias_reason = "the master file under another name";
@@ -40,7 +41,7 @@ inline constexpr std::string_view link_owner_reason =
     "a symbolic link that the owner of the file it names did not make, which is not followed";
 
 // Read-only is the owner having no write bit in the mode.
-inline bool is_read_only(const struct stat& status) { return (status.st_mode & S_IWUSR) == 0; }
+inline bool is_read_only(const FileStatus& status) { return (status.permissions & owner_write_permission) == 0; }
 
 // A write that failed inside a channel; the channel is already closed and
 // has undone what it could when this is thrown. Files turns it into the

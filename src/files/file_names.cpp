@@ -1,11 +1,10 @@
 #include "files/file_names.hpp"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <array>
 #include <string>
-#include <memory>
+
+#include "system/file_status.hpp"
+#include "system/file_system.hpp"
 
 namespace corvamel {
 
@@ -72,19 +71,16 @@ std::optional<std::string> find_entry(const std::filesystem::path& folder, std::
     // Every form of a data file's name finds the same entry, whichever form
     // the caller used: the name itself wins over other case variants.
     const std::string exact = created_form(name);
-    struct stat st;
-    if (::lstat((folder / exact).c_str(), &st) == 0) return exact;
+    if (link_status_at(folder / exact)) return exact;
     // A name with a folder part is taken as written.
     if (exact.find('/') != std::string::npos) return std::nullopt;
 
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
-    if (!dir) return std::nullopt;
     std::optional<std::string> best;
-    while (const dirent* entry = ::readdir(dir.get())) {
-        std::string_view entry_name(entry->d_name);
-        if (!same_name_ignoring_case(entry_name, name)) continue;
+    list_folder(folder, [&](const char* entry) {
+        const std::string_view entry_name(entry);
+        if (!same_name_ignoring_case(entry_name, name)) return;
         if (!best || entry_name < std::string_view(*best)) best = std::string(entry_name);
-    }
+    });
     return best;
 }
 

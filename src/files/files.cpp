@@ -3,16 +3,10 @@
 // a name that is taken) before it touches anything on disk.
 #include "files/files.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cassert>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <optional>
-#include <system_error>
 
 #include "core/fatal.hpp"
 #include "files/atomic_replace.hpp"
@@ -21,6 +15,9 @@
 #include "files/file_names.hpp"
 #include "files/line_end.hpp"
 #include "files/write_targets.hpp"
+#include "system/descriptors.hpp"
+#include "system/file_status.hpp"
+#include "system/file_system.hpp"
 
 namespace corvamel {
 
@@ -49,52 +46,48 @@ constexpr char end_of_file_mark = 26;
 [[noreturn, gnu::cold, gnu::noinline]] void stop_with(const char* message) { throw FatalError(message); }
 
 // An existing file that is about to be written to or removed.
-void check_writable(const struct stat& st, const std::filesystem::path& path) {
-    if (S_ISDIR(st.st_mode)) throw FatalError("Path/File access error", file_cause(path, folder_reason));
-    if (is_read_only(st)) throw FatalError("Path/File access error", file_cause(path, read_only_reason));
+void check_writable(const FileStatus& status, const std::filesystem::path& path) {
+    if (status.kind == FileKind::folder) throw FatalError("Path/File access error", file_cause(path, folder_reason));
+    if (is_read_only(status)) throw FatalError("Path/File access error", file_cause(path, read_only_reason));
 }
 
 // A data file is a regular file: a named pipe, a socket or a device under a
 // data file's name is refused at once, never read for ever or waited on.
-void check_regular(const struct stat& st, const std::filesystem::path& path) {
-    if (S_ISDIR(st.st_mode)) throw FatalError("Path/File access error", file_cause(path, folder_reason));
-    if (!S_ISREG(st.st_mode)) throw FatalError("Path/File access error", file_cause(path, not_regular_reason));
+void check_regular(const FileStatus& status, const std::filesystem::path& path) {
+    if (status.kind == FileKind::folder) throw FatalError("Path/File access error", file_cause(path, folder_reason));
+    if (status.kind != FileKind::regular)
+        throw FatalError("Path/File access error", file_cause(path, not_regular_reason));
 }
 
-bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
-UniqueFd open_existing(const std::filesystem::path& path, int flags) {
-    UniqueFd fd(::open(path.c_str(), flags | O_CLOEXEC));
-    if (!fd) fail_with(errno, path);
-    return fd;
+FileStatus status_or_fail(int fd, const std::filesystem::path& path) {
+    const std::optional<FileStatus> status = status_of(fd);
+    if (!status) fail_with(errno, path);
+    return *status;
 }
 
 // A link to another file system: no rename crosses it, so the work file's
 // content is copied into a replacement beside the file the link names.
-int copy_across(const std::filesystem::path& work, const std::filesystem::path& target, mode_t mode) {
-    const UniqueFd file(::open(work.c_str(), O_RDONLY | O_CLOEXEC));
+int copy_across(const std::filesystem::path& work, const std::filesystem::path& target, FileMode mode) {
+    const UniqueFd file = open_to_read(work, Links::follow);
     if (!file) return errno;
     const CopyOutcome outcome = replace_with_copy(file.get(), target, mode);
     if (outcome.error != 0) return outcome.error;
-    ::unlink(work.c_str());
+    remove_file(work);
     return 0;
 }
 
 // The offset of the first end-of-file mark in the file, or its size.
-off_t append_position(int fd, const std::filesystem::path& path) {
+FileOffset append_position(int fd, const std::filesystem::path& path) {
     static constexpr std::size_t chunk = 64 * 1024;
     std::unique_ptr<char[]> buffer(new char[chunk]);
-    off_t offset = 0;
+    FileOffset offset = 0;
     for (;;) {
-        const ssize_t got = ::pread(fd, buffer.get(), chunk, offset);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            fail_with(errno, path);
-        }
-        if (got == 0) return offset;
+        const long got = pread_all(fd, buffer.get(), chunk, offset);
+        if (got < 0) fail_with(errno, path);
         if (const void* mark = std::memchr(buffer.get(), end_of_file_mark, static_cast<std::size_t>(got)))
             return offset + (static_cast<const char*>(mark) - buffer.get());
         offset += got;
+        if (static_cast<std::size_t>(got) < chunk) return offset;  // the end of the file
     }
 }
 
@@ -211,13 +204,10 @@ void Files::close_all_files() {
 OpenChannel Files::open_for_reading(int channel, std::string_view name) {
     check_free(channel);
     const std::filesystem::path path = resolve(name);
-    // Not blocking: a named pipe must not hold the open until a writer comes.
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!fd) fail_opening(errno, path);
-    struct stat st;
-    if (::fstat(fd.get(), &st) != 0) fail_with(errno, path);
-    check_regular(st, path);
-    channels_[channel] = std::make_unique<Channel>(std::make_unique<RecordReader>(std::move(fd), path), path);
+    RegularFile file = open_regular_file(path);
+    if (file.error != 0) fail_opening(file.error, path);
+    check_regular(file.status, path);
+    channels_[channel] = std::make_unique<Channel>(std::make_unique<RecordReader>(std::move(file.fd), path), path);
     readers_[channel] = channels_[channel]->reader();
     return opened(channel);
 }
@@ -225,15 +215,14 @@ OpenChannel Files::open_for_reading(int channel, std::string_view name) {
 OpenChannel Files::open_for_writing(int channel, std::string_view name) {
     check_free(channel);
     const std::filesystem::path target = resolve(name);
-    mode_t mode = 0600;
-    struct stat st;
-    if (::lstat(target.c_str(), &st) == 0) {
+    FileMode mode = 0600;
+    if (const std::optional<FileStatus> status = link_status_at(target)) {
         // A link in the name's place is replaced by a file of its own: the
         // file it names, the master file perhaps, is never written through it.
-        if (!S_ISLNK(st.st_mode)) {
-            check_writable(st, target);
-            check_regular(st, target);
-            mode = replacement_mode(st);
+        if (status->kind != FileKind::symbolic_link) {
+            check_writable(*status, target);
+            check_regular(*status, target);
+            mode = replacement_mode(*status);
         }
     } else if (errno != ENOENT) {
         fail_with(errno, target);
@@ -268,48 +257,47 @@ UniqueFd Files::open_appended_file(std::string_view name, bool create) {
     // another name.
     const bool master = created_form(name) == data_file::master;
     const std::filesystem::path path = resolve(name);
-    const int flags = O_RDWR | O_NONBLOCK | O_NOCTTY | (master ? 0 : O_NOFOLLOW);
-    struct stat st;
-    int looked = ::lstat(path.c_str(), &st);
+    const Links links = master ? Links::follow : Links::refuse;
+    std::optional<FileStatus> looked = link_status_at(path);
     // The master file's link, and then the file it names.
-    const bool master_link = master && looked == 0 && S_ISLNK(st.st_mode);
-    const struct stat link = st;
-    if (master_link) looked = ::stat(path.c_str(), &st);
-    if (looked != 0 && errno != ENOENT) fail_with(errno, path);
+    const bool master_link = master && looked && looked->kind == FileKind::symbolic_link;
+    const std::optional<FileStatus> link = looked;
+    if (master_link) looked = status_at(path);
+    if (!looked && errno != ENOENT) fail_with(errno, path);
     UniqueFd fd;
-    if (looked != 0 && !create) return fd;
-    if (looked != 0) {
-        fd = UniqueFd(::open(path.c_str(), flags | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!looked && !create) return fd;
+    if (!looked) {
+        fd = create_fresh(path);
         if (fd) {
-            ::fchmod(fd.get(), 0600);  // whatever the umask says
+            change_mode(fd.get(), 0600);  // whatever the umask says
             return fd;
         }
         // Made by another copy just now, or a dangling link: opened as it is.
         if (errno != EEXIST) fail_with(errno, path);
     } else {
-        if (S_ISLNK(st.st_mode)) throw FatalError("Path/File access error", file_cause(path, link_reason));
-        check_writable(st, path);
-        check_regular(st, path);
+        if (looked->kind == FileKind::symbolic_link)
+            throw FatalError("Path/File access error", file_cause(path, link_reason));
+        check_writable(*looked, path);
+        check_regular(*looked, path);
     }
-    fd = UniqueFd(::open(path.c_str(), flags | O_CLOEXEC));
+    fd = open_to_update(path, links);
     if (!fd) fail_opening(errno, path);
-    if (::fstat(fd.get(), &st) != 0) fail_with(errno, path);
-    check_writable(st, path);
-    check_regular(st, path);
+    const FileStatus opened = status_or_fail(fd.get(), path);
+    check_writable(opened, path);
+    check_regular(opened, path);
     // The master file through a link only where the owner of the file it
     // names made the link; and no password goes into a file with other names
     // or of another user's.
-    if (master_link && !is_owners_link(link, st))
+    if (master_link && !is_owners_link(*link, opened))
         throw FatalError("Path/File access error", file_cause(path, link_owner_reason));
     // The master file under another name is named as such: it is a hard link
     // too, but that it is the master is the more telling cause.
     if (!master) {
-        struct stat master_status;
-        const std::filesystem::path master_path = resolve(data_file::master);
-        if (::stat(master_path.c_str(), &master_status) == 0 && same_file(st, master_status))
+        const std::optional<FileStatus> master_status = status_at(resolve(data_file::master));
+        if (master_status && master_status->identity == opened.identity)
             throw FatalError("Path/File access error", file_cause(path, master_alias_reason));
     }
-    if (const std::string_view why = append_refusal(st, master_link); !why.empty())
+    if (const std::string_view why = append_refusal(opened, master_link); !why.empty())
         throw FatalError("Path/File access error", file_cause(path, why));
     return fd;
 }
@@ -319,20 +307,20 @@ AppendEnd Files::find_append_end(UniqueFd opened, const std::string& name) {
     end.held = lock_.hold();
     // The file under its name now: since it was opened, another copy may
     // have deleted it (the personal file) or a restore put another in its place.
-    struct stat mine, now;
     const std::filesystem::path path = resolve(name);
     const bool master = created_form(name) == data_file::master;
-    const bool still_there = opened && ::fstat(opened.get(), &mine) == 0 &&
-                             (master ? ::stat(path.c_str(), &now) : ::lstat(path.c_str(), &now)) == 0 &&
-                             same_file(mine, now);
+    bool still_there = false;
+    if (const std::optional<FileStatus> mine = opened ? status_of(opened.get()) : std::nullopt) {
+        const std::optional<FileStatus> now = master ? status_at(path) : link_status_at(path);
+        still_there = now && now->identity == mine->identity;
+    }
     end.fd = still_there ? std::move(opened) : open_appended_file(name, true);
     const int fd = end.fd.get();
-    struct stat st;
-    if (::fstat(fd, &st) != 0) fail_with(errno, path);
+    const FileStatus status = status_or_fail(fd, path);
     end.start = append_position(fd, path);
     // Bytes behind a mark are never read; they must not come back as records.
-    if (end.start < st.st_size && ::ftruncate(fd, end.start) != 0) fail_with(errno, path);
-    if (::lseek(fd, end.start, SEEK_SET) < 0) fail_with(errno, path);
+    if (const int error = end.start < status.size ? truncate_file(fd, end.start) : 0) fail_with(error, path);
+    if (const int error = seek_file(fd, end.start)) fail_with(error, path);
     end.line_end = line_end_owed(fd, end.start);
     return end;
 }
@@ -406,25 +394,10 @@ void Files::delete_file(std::string_view name) {
     const auto entry = find_entry(folder_, name);
     if (!entry) fail_with(ENOENT, resolve(name));
     const std::filesystem::path path = folder_ / *entry;
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) fail_with(errno, path);
-    check_writable(st, path);
-    if (::unlink(path.c_str()) != 0) fail_with(errno, path);
-}
-
-void Files::rename_file(std::string_view old_name, std::string_view new_name) {
-    const FolderLock::Held held = lock_.hold();
-    const auto entry = find_entry(folder_, old_name);
-    if (!entry) fail_with(ENOENT, resolve(old_name));
-    if (const auto taken = find_entry(folder_, new_name))
-        throw FatalError("File already exists", file_cause(folder_ / *taken, taken_reason));
-    const std::filesystem::path from = folder_ / *entry;
-    const std::filesystem::path to = folder_ / created_form(new_name);
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
-        if (errno == EEXIST) throw FatalError("File already exists", file_cause(to, taken_reason));
-        if (errno != EINVAL && errno != ENOSYS) fail_with(errno, from);
-        if (std::rename(from.c_str(), to.c_str()) != 0) fail_with(errno, from);
-    }
+    const std::optional<FileStatus> status = link_status_at(path);
+    if (!status) fail_with(errno, path);
+    check_writable(*status, path);
+    if (const int error = remove_file(path)) fail_with(error, path);
 }
 
 bool Files::exists(std::string_view name) const { return find_entry(folder_, name).has_value(); }
@@ -440,26 +413,25 @@ OpenChannel Files::open_work_file(int channel, std::string_view work_name) {
     check_free(channel);
     assert(lock_.held() && "the rewrite holds the folder's lock from its read of the master file on");
     const std::filesystem::path path = resolve(work_name);
-    struct stat st;
-    if (::lstat(path.c_str(), &st) == 0) {
+    if (const std::optional<FileStatus> status = link_status_at(path)) {
         // Lines left by an interrupted run must not become part of the master
         // file, and a left-over name (a link, a named pipe) is never followed
         // or opened: it goes, and the work file is made anew.
-        check_writable(st, path);
-        if (::unlink(path.c_str()) != 0) fail_with(errno, path);
+        check_writable(*status, path);
+        if (const int error = remove_file(path)) fail_with(error, path);
     } else if (errno != ENOENT) {
         fail_with(errno, path);
     }
     // Gone again if the rewrite does not get to its rename; registered
     // first, so that no signal comes between the file and its registration.
     lock_.remove_at_release(path);
-    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    UniqueFd fd = create_fresh(path);
     if (!fd) {
         const int error = errno;
         lock_.keep(path);  // not ours: made by someone else meanwhile
         fail_with(error, path);
     }
-    ::fchmod(fd.get(), 0600);  // whatever the umask says
+    change_mode(fd.get(), 0600);  // whatever the umask says
     channels_[channel] =
         std::make_unique<Channel>(ChannelMode::appending, std::make_unique<RecordWriter>(std::move(fd), 0), path);
     return opened(channel);
@@ -473,7 +445,8 @@ void Files::replace_with_work_file(int channel, std::string_view work_name, std:
     UniqueFd work_file = close_keeping_file(channel);
     if (!work_file) {
         if (const auto work = find_entry(folder_, work_name)) {
-            work_file = open_existing(folder_ / *work, O_RDONLY | O_NOFOLLOW);
+            work_file = open_to_read(folder_ / *work, Links::refuse);
+            if (!work_file) fail_with(errno, folder_ / *work);
             if (const int error = sync_file(work_file.get())) fail_with(error, folder_ / *work);
         }
     }
@@ -483,13 +456,13 @@ void Files::replace_with_work_file(int channel, std::string_view work_name, std:
     // Through the link its owner made to the file it names, which keeps its
     // mode; any other link is replaced by a file of its own.
     const std::filesystem::path master_path = master_file_behind_link(folder_ / *master);
-    struct stat master_status;
-    if (::lstat(master_path.c_str(), &master_status) != 0) fail_with(errno, master_path);
-    mode_t mode = 0600;
-    if (!S_ISLNK(master_status.st_mode)) {
-        check_writable(master_status, master_path);
-        check_regular(master_status, master_path);
-        mode = master_path == folder_ / *master ? replacement_mode(master_status) : master_status.st_mode & 07777;
+    const std::optional<FileStatus> master_status = link_status_at(master_path);
+    if (!master_status) fail_with(errno, master_path);
+    FileMode mode = 0600;
+    if (master_status->kind != FileKind::symbolic_link) {
+        check_writable(*master_status, master_path);
+        check_regular(*master_status, master_path);
+        mode = master_path == folder_ / *master ? replacement_mode(*master_status) : master_status->permissions;
     }
 
     const auto work = find_entry(folder_, work_name);

@@ -39,9 +39,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/unique_fd.hpp"
 #include "files/folder_lock.hpp"
 #include "files/open_channel.hpp"
+#include "system/unique_fd.hpp"
 
 namespace corvamel {
 
@@ -102,7 +102,6 @@ public:
     // the 32,768th line stops with "Overflow".
     std::int16_t count_records(std::string_view name);
     void delete_file(std::string_view name);
-    void rename_file(std::string_view old_name, std::string_view new_name);
     bool exists(std::string_view name) const;
 
     // The rewrite of the master file by the sort and the clean-up, made

@@ -1,10 +1,5 @@
 #include "files/folder_lock.hpp"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -17,6 +12,8 @@
 #include "files/file_names.hpp"
 #include "files/write_targets.hpp"
 #include "system/bounded_lock.hpp"
+#include "system/file_system.hpp"
+#include "system/program_identity.hpp"
 #include "system/system_clock.hpp"
 
 namespace corvamel {
@@ -52,9 +49,8 @@ FolderLock::Held FolderLock::hold(const std::filesystem::path& also) {
 std::optional<std::filesystem::path> FolderLock::master_folder() const {
     // The common case in one call: the master file under its own name, no link.
     std::filesystem::path master = folder_ / data_file::master;
-    struct stat st;
-    if (::lstat(master.c_str(), &st) == 0) {
-        if (!S_ISLNK(st.st_mode)) return std::nullopt;
+    if (const std::optional<FileStatus> status = link_status_at(master)) {
+        if (status->kind != FileKind::symbolic_link) return std::nullopt;
     } else {
         const std::optional<std::string> entry = find_entry(folder_, data_file::master);
         if (!entry) return std::nullopt;
@@ -74,34 +70,29 @@ void FolderLock::lock_folders(std::span<const std::filesystem::path* const> fold
     std::size_t count = 0;
     // A lone folder was locked without its numbers: they are wanted now.
     for (Locked& held : locked_) {
-        struct stat st;
-        if (held.inode == 0 && ::fstat(held.fd.get(), &st) == 0) {
-            held.device = st.st_dev;
-            held.inode = st.st_ino;
-        }
+        if (held.identity != FileIdentity{}) continue;
+        if (const std::optional<FileStatus> status = status_of(held.fd.get())) held.identity = status->identity;
     }
     for (const std::filesystem::path* folder : folders) {
         // A folder that cannot be read cannot be locked either; its files are
         // then never changed.
-        UniqueFd fd(::open(folder->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        UniqueFd fd = open_folder(*folder);
         if (!fd) refuse(*folder, "cannot be opened for reading", errno);
         // A lone folder needs no order and cannot be held twice.
         if (folders.size() == 1 && locked_.empty()) {
-            opened[count++] = Opened{folder, Locked{std::move(fd), 0, 0}};
+            opened[count++] = Opened{folder, Locked{std::move(fd), {}}};
             break;
         }
-        struct stat st;
-        if (::fstat(fd.get(), &st) != 0) refuse(*folder, "cannot be opened for reading", errno);
-        const auto same = [&](const Locked& l) { return l.device == st.st_dev && l.inode == st.st_ino; };
+        const std::optional<FileStatus> status = status_of(fd.get());
+        if (!status) refuse(*folder, "cannot be opened for reading", errno);
+        const auto same = [&](const Locked& l) { return l.identity == status->identity; };
         bool twice = std::any_of(locked_.begin(), locked_.end(), same);
         for (std::size_t i = 0; i < count; ++i) twice = twice || same(opened[i].locked);
         if (twice) continue;  // one folder by two paths: one lock
-        opened[count++] = Opened{folder, Locked{std::move(fd), st.st_dev, st.st_ino}};
+        opened[count++] = Opened{folder, Locked{std::move(fd), status->identity}};
     }
     // In the order of their numbers (at most three of them: an insertion).
-    const auto before = [](const Opened& a, const Opened& b) {
-        return std::pair(a.locked.device, a.locked.inode) < std::pair(b.locked.device, b.locked.inode);
-    };
+    const auto before = [](const Opened& a, const Opened& b) { return a.locked.identity < b.locked.identity; };
     for (std::size_t i = 1; i < count; ++i)
         for (std::size_t k = i; k > 0 && before(opened[k], opened[k - 1]); --k) std::swap(opened[k], opened[k - 1]);
 
@@ -130,7 +121,7 @@ void FolderLock::lock_folders(std::span<const std::filesystem::path* const> fold
 void FolderLock::release() noexcept {
     if (--depth_ > 0) return;
     for (Owned& owned : owned_) {
-        ::unlink(owned.path.c_str());
+        remove_file(owned.path);
         owned.name.reset();
     }
     owned_.clear();
@@ -147,26 +138,22 @@ void FolderLock::keep(const std::filesystem::path& path) {
 }
 
 void FolderLock::remove_stale_files(const std::filesystem::path& path, int folder) {
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(path.c_str()), ::closedir);
-    if (!dir) return;
-    const uid_t user = program_user();
-    while (const dirent* entry = ::readdir(dir.get())) {
-        if (!is_temporary_file_name(entry->d_name)) continue;
+    const UserId user = program_user();
+    list_folder(path, [&](const char* name) {
+        if (!is_temporary_file_name(name)) return;
         // Only what a run of the user's makes: a regular file of the user's
         // own. A link, a named pipe or a folder under such a name is not ours
         // and stays; it is never opened.
-        struct stat st;
-        if (::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
-            st.st_uid != user)
-            continue;
-        const UniqueFd file(::openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-        struct stat opened;
-        if (!file || ::fstat(file.get(), &opened) != 0 || opened.st_ino != st.st_ino || opened.st_dev != st.st_dev)
-            continue;
+        const std::optional<FileStatus> status = link_status_in(folder, name);
+        if (!status || status->kind != FileKind::regular || status->owner != user) return;
+        const UniqueFd file = open_to_read_in(folder, name);
+        if (!file) return;
+        const std::optional<FileStatus> opened = status_of(file.get());
+        if (!opened || opened->identity != status->identity) return;
         // Its maker, alive, holds a lock on it (on this machine or, on a
         // network file system, on another): then it stays.
-        if (nobody_holds(file.get())) ::unlinkat(folder, entry->d_name, 0);
-    }
+        if (nobody_holds(file.get())) remove_in(folder, name);
+    });
 }
 
 }  // namespace corvamel

@@ -38,8 +38,6 @@
 // rewrite makes its own.)
 #pragma once
 
-#include <sys/types.h>
-
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -47,8 +45,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/unique_fd.hpp"
+#include "system/file_status.hpp"
 #include "system/temporary_files.hpp"
+#include "system/unique_fd.hpp"
 
 namespace corvamel {
 
@@ -102,8 +101,7 @@ public:
 private:
     struct Locked {
         UniqueFd fd;  // the folder, locked
-        dev_t device;  // 0 with the inode when it is the only folder locked
-        ino_t inode;
+        FileIdentity identity;  // all 0 when it is the only folder locked
     };
 
     std::optional<std::filesystem::path> master_folder() const;

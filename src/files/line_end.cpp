@@ -1,12 +1,11 @@
 #include "files/line_end.hpp"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <string>
 
 #include "core/fatal.hpp"
 #include "files/file_errors.hpp"
+#include "system/descriptors.hpp"
 
 namespace corvamel {
 namespace {
@@ -51,22 +50,17 @@ std::string_view line_end_owed(std::string_view data) {
     return "\r\n"sv;
 }
 
-std::string_view line_end_owed(int fd, off_t size) {
+std::string_view line_end_owed(int fd, FileOffset size) {
     std::string tail;  // the end of the data, read backwards a block at a time
-    off_t from = size;
-    static constexpr off_t block = 256;
+    FileOffset from = size;
+    static constexpr FileOffset block = 256;
     for (;;) {
-        const off_t begin = from > block ? from - block : 0;
+        const FileOffset begin = from > block ? from - block : 0;
         std::string part(static_cast<std::size_t>(from - begin), '\0');
-        std::size_t got = 0;
-        while (got < part.size()) {
-            const ssize_t n = ::pread(fd, part.data() + got, part.size() - got, begin + static_cast<off_t>(got));
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) throw FatalError(file_error_message(errno));
-            if (n == 0) break;  // cut short meanwhile: what is there counts
-            got += static_cast<std::size_t>(n);
-        }
-        part.resize(got);
+        // Cut short meanwhile: what is there counts.
+        const long got = pread_all(fd, part.data(), part.size(), begin);
+        if (got < 0) throw FatalError(file_error_message(errno));
+        part.resize(static_cast<std::size_t>(got));
         tail.insert(0, part);
         from = begin;
         // Enough once the run has a byte in front of it, or reaches the start.

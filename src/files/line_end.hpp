@@ -17,9 +17,9 @@
 // the byte in front of it starts the reckoning afresh.
 #pragma once
 
-#include <sys/types.h>
-
 #include <string_view>
+
+#include "system/file_status.hpp"
 
 namespace corvamel {
 
@@ -29,6 +29,6 @@ std::string_view line_end_owed(std::string_view data);
 
 // The same for the first `size` bytes of a file, read from its end as far
 // as the last run reaches.
-std::string_view line_end_owed(int fd, off_t size);
+std::string_view line_end_owed(int fd, FileOffset size);
 
 }  // namespace corvamel

@@ -7,7 +7,9 @@
 
 #include "core/fatal.hpp"
 #include "files/byte_scan.hpp"
+#include "files/end_mark_scan.hpp"
 #include "files/file_errors.hpp"
+#include "system/descriptors.hpp"
 
 namespace corvamel {
 
@@ -15,7 +17,6 @@ namespace {
 
 constexpr char carriage_return = 13;
 constexpr char line_feed = 10;
-constexpr char end_of_file_mark = 26;
 
 [[noreturn, gnu::cold]] void past_end(const std::filesystem::path& path) {
     throw FatalError("Input past end of file", file_cause(path, "read past its last line"));
@@ -27,22 +28,20 @@ constexpr char end_of_file_mark = 26;
 
 // The buffer has a block's worth of room behind it, so that the marks of
 // its last block can be taken whatever the amount of data in it. It is not
-// cleared when made (a page fault and a clear of 64 KiB at every open):
+// cleared when made (a page fault and a clear of its pages at every open):
 // refill() clears the block behind the data, the only bytes read that a
 // read did not write.
 RecordReader::RecordReader(UniqueFd fd, std::filesystem::path path)
     : fd_(std::move(fd)),
       buffer_(new char[buffer_size + line_byte_block]),
-      line_marks_(new std::uint64_t[mark_words]()),
-      line_index_(new std::uint16_t[index_capacity]()),
+      line_marks_(std::make_unique_for_overwrite<std::uint64_t[]>(mark_words)),
+      line_index_(std::make_unique_for_overwrite<std::uint32_t[]>(index_capacity)),
+      quiet_groups_(std::make_unique<std::uint64_t[]>(quiet_map_words(buffer_size))),
       path_(std::move(path)) {}
 
 bool RecordReader::refill() {
     if (finished_) return false;
-    ssize_t got;
-    do {
-        got = ::read(fd_.get(), buffer_.get(), buffer_size);
-    } while (got < 0 && errno == EINTR);
+    const long got = read_some(fd_.get(), buffer_.get(), buffer_size);
     if (got < 0) throw FatalError(file_error_message(errno), file_cause(path_, errno));
     pos_ = 0;
     end_ = static_cast<std::size_t>(got);
@@ -51,8 +50,9 @@ bool RecordReader::refill() {
     index_pos_ = none;
     if (got == 0) {
         finished_ = true;
-    } else if (const void* mark = std::memchr(buffer_.get(), end_of_file_mark, end_)) {
-        end_ = static_cast<std::size_t>(static_cast<const char*>(mark) - buffer_.get());
+        std::fill_n(quiet_groups_.get(), quiet_map_words(buffer_size), 0);
+    } else if (const std::size_t mark = find_end_mark(buffer_.get(), end_, quiet_groups_.get()); mark < end_) {
+        end_ = mark;
         finished_ = true;
     }
     if (finished_) fd_.reset();
@@ -63,8 +63,10 @@ bool RecordReader::refill() {
 void RecordReader::mark_line_bytes(std::size_t first_word) {
     const std::size_t last_word = end_ >> 6;
     const std::size_t stop = std::min(first_word + words_marked_at_once, last_word + 1);
+    // A quiet group holds no line byte: its four words are 0.
     for (std::size_t word = first_word; word < stop; ++word)
-        line_marks_[word] = line_byte_mask(buffer_.get() + (word << 6));
+        line_marks_[word] =
+            quiet_group_at(quiet_groups_.get(), word << 6) ? 0 : line_byte_mask(buffer_.get() + (word << 6));
     if (stop == last_word + 1) {
         // Nothing behind the data counts, and its end is marked, so that
         // every walk stops there.
@@ -136,6 +138,20 @@ bool RecordReader::next_line_unindexed(std::string_view& line) {
     return true;
 }
 
+// From a block that starts a group, the quiet groups from there on (the
+// inside of a long line) are passed over on their bits in the quiet map,
+// 64 at a look. Quiet groups lie whole in front of end_, and the map's bits
+// past them are clear, so the look stops at end_ at the latest.
+std::size_t RecordReader::past_quiet_groups(std::size_t block) const {
+    if (block % quiet_group != 0) return block;
+    std::size_t group = block / quiet_group;
+    for (;;) {
+        const std::uint64_t busy = ~quiet_groups_[group / 64] >> (group % 64);
+        if (busy != 0) return (group + static_cast<std::size_t>(__builtin_ctzll(busy))) * quiet_group;
+        group = (group / 64 + 1) * 64;
+    }
+}
+
 // As skip_plain_lines, block by block, but keeping where each line ends.
 // Each block's carriage returns are taken out of its mask eight at a time
 // whatever their number (a line holds about ten bytes, a block about six
@@ -149,12 +165,12 @@ std::size_t RecordReader::index_plain_lines() {
     if (block + line_byte_block >= end_) return 0;  // a whole block, and the byte behind it
     std::size_t count = 0;
     auto list = [&](std::uint64_t returns) {
-        std::uint16_t* out = line_index_.get() + count;
+        std::uint32_t* out = line_index_.get() + count;
         constexpr std::uint64_t top_bit = std::uint64_t{1} << 63;
         auto take = [&](std::size_t i) {
             // The top bit keeps the count defined once the bits run out, without a branch.
             const auto bit = static_cast<std::size_t>(__builtin_ctzll(returns | top_bit));
-            out[i] = static_cast<std::uint16_t>(block + bit);
+            out[i] = static_cast<std::uint32_t>(block + bit);
             returns &= returns - 1;
         };
         const std::size_t ends = bit_count(returns);
@@ -178,6 +194,14 @@ std::size_t RecordReader::index_plain_lines() {
     list(returns);
     // A block holds at most 32 line ends: each carriage return has its line feed.
     for (block += line_byte_block; block + line_byte_block < end_; block += line_byte_block) {
+        // Behind a block without a line end, a long line may go on: the
+        // blocks inside it are passed over on a look at their least byte.
+        // (Behind a carriage return that ends its block comes its line
+        // feed, and the block that starts with it is not quiet.)
+        if (returns == 0) {
+            block = past_quiet_groups(block);
+            if (block + line_byte_block >= end_) break;
+        }
         if (count + line_byte_block / 2 > index_capacity) break;
         if (!plain_line_block(buffer_.get() + block, returns) || !closes(returns)) break;
         list(returns);
@@ -195,7 +219,14 @@ std::size_t RecordReader::skip_plain_lines(std::size_t limit) {
     std::uint64_t carried = 0;  // a carriage return ended the last block; its line feed starts this one
     std::size_t lines = 0;
     std::size_t resume = pos_;
+    bool line_goes_on = false;  // the last block held no line end
     while (block + line_byte_block < end_) {  // a whole block, and the byte behind it
+        // Behind a block without a line end, the quiet blocks of a long line
+        // are passed over on a look at their least byte.
+        if (line_goes_on) {
+            block = past_quiet_groups(block);
+            if (block + line_byte_block >= end_) break;
+        }
         const LineByteMasks masks = line_byte_masks(buffer_.get() + block);
         const std::uint64_t returns = masks.carriage_returns & from_here;
         if ((masks.zeros & from_here) != 0 || (masks.line_feeds & from_here) != ((returns << 1) | carried)) break;
@@ -206,6 +237,7 @@ std::size_t RecordReader::skip_plain_lines(std::size_t limit) {
         lines += ends;
         if (returns != 0) resume = block + static_cast<std::size_t>(63 - __builtin_clzll(returns)) + 2;
         carried = carries;
+        line_goes_on = returns == 0;
         from_here = ~std::uint64_t{0};
         block += line_byte_block;
     }

@@ -1,5 +1,7 @@
-// Reading one file front to back, as lines or as fields, through a 64 KiB
-// buffer.
+// Reading one file front to back, as lines or as fields, through a 256 KiB
+// buffer (a quarter of the fewer reads of 64 KiB: a tenth off a pass over a
+// large file in the page cache, where most of the time is the copy out of
+// it and the work of each read).
 //
 // The data of the file ends at its first byte 26 (the end-of-file mark) or
 // at its last byte: nothing behind a mark is ever delivered, and reading
@@ -27,6 +29,10 @@
 //   copy;
 // - skip_plain_lines (counting): whole blocks of plain lines passed over
 //   on their masks alone.
+// Each fill of the buffer is looked at once for the end-of-file mark, and
+// that look also notes the groups of 256 bytes that hold no byte a rule
+// cares about (end_mark_scan.hpp): inside a long line, the line index, the
+// count and the marks pass over them on a bit each.
 // The tests read every fixture and random files each way and by the rules.
 #pragma once
 
@@ -37,13 +43,13 @@
 #include <string>
 #include <string_view>
 
-#include "core/unique_fd.hpp"
+#include "system/unique_fd.hpp"
 
 namespace corvamel {
 
 class RecordReader {
 public:
-    static constexpr std::size_t buffer_size = 64 * 1024;
+    static constexpr std::size_t buffer_size = 256 * 1024;
 
     // `path` is the file, named in the cause of a failure.
     explicit RecordReader(UniqueFd fd, std::filesystem::path path = {});
@@ -157,6 +163,8 @@ private:
     bool next_line_unindexed(std::string_view& line);
     // Lists the plain lines from pos_ on in line_index_; says how many.
     std::size_t index_plain_lines();
+    // The first block from `block` on that is not inside a quiet group.
+    std::size_t past_quiet_groups(std::size_t block) const;
 
     // ---- the rules
 
@@ -170,7 +178,9 @@ private:
 
     UniqueFd fd_;
     std::unique_ptr<char[]> buffer_;
-    std::unique_ptr<std::uint64_t[]> line_marks_;  // bit i: byte i of the buffer is 0, 10 or 13; bit end_ set
+    // Bit i: byte i of the buffer is 0, 10 or 13; bit end_ set. Only the
+    // words marked (below) are ever read, so they are not cleared when made.
+    std::unique_ptr<std::uint64_t[]> line_marks_;
     // line_marks_ holds the marks of the words marked_from_ to marked_to_
     // (not included) of the buffer: they are made as the walk reaches them,
     // a kilobyte at a time, since next_line may take most lines without it.
@@ -186,15 +196,18 @@ private:
     std::size_t walk_word_ = 0;
     std::uint64_t walk_bits_ = 0;
     // The carriage returns that end the plain lines ahead, from index_pos_ on:
-    // the next one is line_index_[index_next_]. Offsets in the buffer fit in
-    // 16 bits; a refill or a read by another way (pos_ moved elsewhere)
-    // leaves the list unused.
+    // the next one is line_index_[index_next_], an offset in the buffer. A
+    // refill or a read by another way (pos_ moved elsewhere) leaves the list
+    // unused.
     static constexpr std::size_t index_capacity = 1024;
-    static_assert(buffer_size <= 65536, "the line index keeps offsets in the buffer in 16 bits");
-    std::unique_ptr<std::uint16_t[]> line_index_;
+    static_assert(buffer_size <= (std::size_t{1} << 32), "the line index keeps offsets in the buffer in 32 bits");
+    std::unique_ptr<std::uint32_t[]> line_index_;
     std::size_t index_pos_ = none;
     std::size_t index_next_ = 0;
     std::size_t index_count_ = 0;
+    // Bit g: bytes 256 g to 256 g + 255 of the buffer hold no byte below 27
+    // (end_mark_scan.hpp), as the refill found them.
+    std::unique_ptr<std::uint64_t[]> quiet_groups_;
     std::string line_;  // the last line next_line gave by the byte-by-byte rules
     bool finished_ = false;  // the last byte or a mark has been read: the file is not read again
     std::filesystem::path path_;

@@ -1,15 +1,14 @@
 #include "files/record_writer.hpp"
 
-#include <unistd.h>
-
 #include <cerrno>
 
 #include "files/file_errors.hpp"
 #include "system/descriptors.hpp"
+#include "system/file_system.hpp"
 
 namespace corvamel {
 
-RecordWriter::RecordWriter(UniqueFd fd, off_t start)
+RecordWriter::RecordWriter(UniqueFd fd, FileOffset start)
     : fd_(std::move(fd)),
       storage_(new char[room_in_front + buffer_size]),
       buffer_(storage_.get() + room_in_front),
@@ -99,8 +98,9 @@ UniqueFd RecordWriter::close_keeping_file() {
 
 void RecordWriter::fail(int error_number) {
     used_ = 0;
-    // An appended file is cut back to where this writer began.
-    if (fd_ && !find_end_) ::ftruncate(fd_.get(), start_);
+    // An appended file is cut back to where this writer began; should even
+    // that fail, the first error is still the one to report.
+    if (fd_ && !find_end_) truncate_file(fd_.get(), start_);
     fd_.reset();
     if (replacement_) replacement_->discard();
     closed_ = true;

@@ -17,24 +17,23 @@
 // writer and throws WriteFailure.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
 
-#include "core/unique_fd.hpp"
 #include "files/atomic_replace.hpp"
 #include "files/folder_lock.hpp"
+#include "system/file_status.hpp"
+#include "system/unique_fd.hpp"
 
 namespace corvamel {
 
 // Where an appending writer's bytes go.
 struct AppendEnd {
     UniqueFd fd;  // positioned at `start`
-    off_t start = 0;
+    FileOffset start = 0;
     std::string_view line_end;  // owed in front of the bytes (files/line_end.hpp)
     FolderLock::Held held;
 };
@@ -46,7 +45,7 @@ public:
     static constexpr std::size_t buffer_size = 64 * 1024;
 
     // A file of its own, written from `start`.
-    RecordWriter(UniqueFd fd, off_t start);
+    RecordWriter(UniqueFd fd, FileOffset start);
     // A file kept in place, appended to at the end find_end gives.
     RecordWriter(UniqueFd fd, FindEnd find_end);
     // The whole file, replaced at the close; `held` is given back after it.
@@ -103,7 +102,7 @@ private:
     FindEnd find_end_;  // empty once the end is found, or for a file of its own
     FolderLock::Held held_;
     std::size_t used_ = 0;  // bytes in the buffer
-    off_t start_ = 0;
+    FileOffset start_ = 0;
     bool closed_ = false;
 };
 

@@ -13,16 +13,12 @@
 // passwords alone.
 #pragma once
 
-#include <sys/stat.h>
-#include <sys/types.h>
-
 #include <filesystem>
 #include <string_view>
 
-namespace corvamel {
+#include "system/file_status.hpp"
 
-// The user the program runs as (its effective user id), whose files these are.
-uid_t program_user();
+namespace corvamel {
 
 // The file a whole-file write of the master file `path` lands in: the file
 // its symbolic link names, when the link was made by that file's owner;
@@ -30,17 +26,18 @@ uid_t program_user();
 // one too, and nothing is made where it points).
 std::filesystem::path master_file_behind_link(const std::filesystem::path& path);
 
-// Whether `link` (lstat) is a symbolic link made by the owner of the file it
-// names, `target` (stat of the same name).
-bool is_owners_link(const struct stat& link, const struct stat& target);
+// Whether `link` (the name's own status) is a symbolic link made by the
+// owner of the file it names, `target` (the status through the link).
+bool is_owners_link(const FileStatus& link, const FileStatus& target);
 
 // Why no password may be appended to the open file `file`: empty when it
 // may. `through_owners_link`: the master file reached through its owner's
 // link, which may belong to another user.
-std::string_view append_refusal(const struct stat& file, bool through_owners_link);
+std::string_view append_refusal(const FileStatus& file, bool through_owners_link);
 
 // The mode of the file that replaces `old` in its name: the old file's mode
-// when it was the user's own, 0600 when it was another user's.
-mode_t replacement_mode(const struct stat& old);
+// when it was the user's own (system/program_identity.hpp), 0600 when it
+// was another user's.
+FileMode replacement_mode(const FileStatus& old);
 
 }  // namespace corvamel

@@ -14,9 +14,16 @@ GapSortCounts gap_sort(SortTable& table, const std::function<void(int gap)>& pro
     const k::Slots slots = k::slots_of(table);
     const k::Kernel pass_kernel = k::kernel_for(table);
     const bool bundles = !table.has_tails() && k::bundle_kernel_available();
+    // Without vectors for the passes, and for a table with tails, which no
+    // fast kernel compares, a phase is made by insertion: it compares once
+    // for each exchange and once for each key, where the passes compare
+    // every key of the table once a pass.
+    const bool insertion = table.has_tails() || !k::vector_kernel_available();
     const int n = slots.size;
     std::optional<k::BundleScratch> scratch;
     if (bundles) scratch.emplace(n);
+    std::optional<k::InsertionScratch> rows;
+    if (insertion) rows.emplace(n, table.has_tails());
 
     GapSortCounts counts;
     k::PassExchanges passes;
@@ -24,6 +31,8 @@ GapSortCounts gap_sort(SortTable& table, const std::function<void(int gap)>& pro
     for (int gap = n / 2; gap >= 1; gap /= 2) {
         if (bundles && k::bundles_pay(n, gap))
             k::phase_bundles(slots, gap, passes, *scratch);
+        else if (insertion)
+            k::phase_by_insertion(slots, gap, passes, *rows);
         else
             k::phase_of_passes(pass_kernel, slots, gap, passes);
         // The passes in their order, as the plain sort counts them.

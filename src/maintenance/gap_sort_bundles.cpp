@@ -53,7 +53,6 @@ struct Vectors;
 template <>
 struct Vectors<8> {
     using V = __m512i;
-    static constexpr __mmask8 row_lanes = 0xFF;
     CORVAMEL_AVX512 static V load(const std::int64_t* at) { return _mm512_loadu_si512(at); }
     CORVAMEL_AVX512 static void store(std::int64_t* at, V v) { _mm512_storeu_si512(at, v); }
     CORVAMEL_AVX512 static V load(V fill, __mmask8 lanes, const std::int64_t* at) {
@@ -73,7 +72,6 @@ struct Vectors<8> {
 template <>
 struct Vectors<4> {
     using V = __m256i;
-    static constexpr __mmask8 row_lanes = 0x0F;
     CORVAMEL_AVX512 static V load(const std::int64_t* at) { return _mm256_loadu_si256(reinterpret_cast<const V*>(at)); }
     CORVAMEL_AVX512 static void store(std::int64_t* at, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(at), v); }
     CORVAMEL_AVX512 static V load(V fill, __mmask8 lanes, const std::int64_t* at) {
@@ -93,7 +91,6 @@ struct Vectors<4> {
 template <>
 struct Vectors<2> {
     using V = __m128i;
-    static constexpr __mmask8 row_lanes = 0x03;
     CORVAMEL_AVX512 static V load(const std::int64_t* at) { return _mm_loadu_si128(reinterpret_cast<const V*>(at)); }
     CORVAMEL_AVX512 static void store(std::int64_t* at, V v) { _mm_storeu_si128(reinterpret_cast<V*>(at), v); }
     CORVAMEL_AVX512 static V load(V fill, __mmask8 lanes, const std::int64_t* at) {
@@ -473,7 +470,7 @@ CORVAMEL_AVX512 void phase_in_bundles(const Slots& slots, int gap, PassExchanges
 }  // namespace
 
 bool bundle_kernel_available() {
-    static const bool available = processor_has_avx512();
+    static const bool available = kernel_level() >= KernelLevel::avx512;
     return available;
 }
 

@@ -28,6 +28,18 @@
 // plain phase makes, on the same two slots holding the same keys; the
 // counts of every pass, the number of passes and the final order are the
 // plain phase's (the tests hold the two to each other).
+//
+// phase_by_insertion makes a phase without passes: it finds, for every key,
+// how many greater keys stand in front of it in its chain, which is how
+// many passes move it, and sorts each chain by moving each key up past
+// those keys. The counts of every pass, the number of passes and the final
+// order are the plain phase's; the exchanges are made key after key. Where
+// the passes have no vectors (and for a table with tails) it is the
+// quickest way: it compares once for each exchange and once for each key.
+//
+// Which way each phase is made is chosen in gap_sort.cpp: in bundles with
+// AVX-512 where they pay, pass after pass with the AVX2 kernel, and by
+// insertion everywhere else.
 #pragma once
 
 #include <cstddef>
@@ -113,6 +125,38 @@ private:
 };
 
 void phase_bundles(const Slots& slots, int gap, PassExchanges& passes, BundleScratch& scratch);
+
+// A phase made by insertion, chain by chain (gap_sort_insertion.cpp): the
+// exchanges of each pass counted and not made pass after pass, the same
+// counts and the same order at the end. Any table (with tails too), any
+// gap with 2 x gap <= size, any processor.
+//
+// Where a chain is sorted, a row of its keys side by side (with their
+// tails, for a table that has them), and the counts of the keys that moved
+// each number of places: room for a table of `size` slots, kept from phase
+// to phase.
+struct Key {
+    std::int64_t high;
+    std::int64_t low;
+};
+struct TailedKey {
+    std::int64_t high;
+    std::int64_t low;
+    std::uint32_t tail;
+};
+class InsertionScratch {
+public:
+    InsertionScratch(int size, bool tails);
+    Key* row() { return row_.get(); }
+    TailedKey* tailed() { return tailed_.get(); }  // null for a table without tails
+    std::int32_t* keys_with() { return keys_with_.get(); }
+
+private:
+    std::unique_ptr<Key[]> row_;
+    std::unique_ptr<TailedKey[]> tailed_;
+    std::unique_ptr<std::int32_t[]> keys_with_;
+};
+void phase_by_insertion(const Slots& slots, int gap, PassExchanges& passes, InsertionScratch& scratch);
 
 // Where bundles are worth their set-up: chains of 16 slots or more (at the
 // widest gaps, with two or three slots to a chain, a pass over the table

@@ -222,7 +222,7 @@ CORVAMEL_AVX2 Pass pass_one(const Slots& slots, int count) {
 }  // namespace
 
 bool vector_kernel_available() {
-    static const bool available = processor_has_avx2();
+    static const bool available = kernel_level() >= KernelLevel::avx2;
     return available;
 }
 

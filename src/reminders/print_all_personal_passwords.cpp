@@ -12,6 +12,7 @@
 #include "console/text_rules.hpp"
 #include "files/file_names.hpp"
 #include "files/files.hpp"
+#include "reminders/needed_files.hpp"
 #include "reminders/reminders.hpp"
 #include "reminders/sheet_rows.hpp"
 
@@ -49,7 +50,7 @@ void print_entry(Printer& printer, const std::string& password, const std::strin
 void print_all_personal_passwords(Console& console, Files& files, Printer& printer) {
     console.show_soft_keys(false);
     std::int16_t entries = 0;
-    const OpenChannel personal = files.open_for_reading(1, data_file::personal);
+    const OpenChannel personal = open_needed_file(files, 1, data_file::personal, no_personal_file_way_on);
     show_printing(console);
     for (;;) {
         print_page_header(printer);

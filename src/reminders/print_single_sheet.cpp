@@ -10,6 +10,7 @@
 #include "console/text_rules.hpp"
 #include "files/file_names.hpp"
 #include "files/files.hpp"
+#include "reminders/needed_files.hpp"
 #include "reminders/reminders.hpp"
 #include "reminders/selection_text.hpp"
 #include "reminders/sheet_rows.hpp"
@@ -51,7 +52,7 @@ void send_back_to_main_menu(Console& console) {
 // The password as the selected-password file gives it field by field; it is
 // what goes into the personal file.
 std::string read_field_password(Files& files) {
-    const OpenChannel selection = files.open_for_reading(1, data_file::selection);
+    const OpenChannel selection = open_needed_file(files, 1, data_file::selection, no_selection_way_on);
     std::string field;
     while (!selection.end_of_file()) field = trim(selection.read_fields(1).front());
     return field;

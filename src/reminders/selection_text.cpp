@@ -3,13 +3,14 @@
 #include "console/text_rules.hpp"
 #include "files/file_names.hpp"
 #include "files/files.hpp"
+#include "reminders/needed_files.hpp"
 
 namespace corvamel {
 
 std::string read_selection_text(Files& files) {
     std::string last;
     {
-        const OpenChannel selection = files.open_for_reading(1, data_file::selection);
+        const OpenChannel selection = open_needed_file(files, 1, data_file::selection, no_selection_way_on);
         while (!selection.end_of_file()) last = selection.read_record_line();
     }
     return trim(last);

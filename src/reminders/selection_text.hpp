@@ -11,7 +11,8 @@ namespace corvamel {
 class Files;
 
 // Empty when the file holds no line or its last line is blank; a missing
-// file stops the program with "File not found".
+// file stops the program with "File not found", the cause saying how a
+// password is chosen.
 std::string read_selection_text(Files& files);
 
 // The selection text without its first and last character (the quotes).

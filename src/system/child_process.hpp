@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/child_exit.hpp"
-#include "core/unique_fd.hpp"
+#include "system/unique_fd.hpp"
 
 namespace corvamel {
 

@@ -33,6 +33,20 @@ long read_some(int fd, char* buffer, std::size_t size) {
     }
 }
 
+long pread_all(int fd, char* buffer, std::size_t size, FileOffset offset) {
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(fd, buffer + got, size - got, offset + static_cast<FileOffset>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return static_cast<long>(got);
+}
+
+bool is_terminal(int fd) { return ::isatty(fd) == 1; }
+
 long write_some(int fd, std::string_view bytes) {
     for (;;) {
         const ssize_t done = ::write(fd, bytes.data(), bytes.size());
@@ -56,14 +70,8 @@ UniqueFd make_memory_file(const char* name) { return UniqueFd(::memfd_create(nam
 
 std::string read_from_start(int fd, std::size_t limit) {
     std::string bytes(limit, '\0');
-    std::size_t got = 0;
-    while (got < limit) {
-        const ssize_t n = ::pread(fd, bytes.data() + got, limit - got, static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    bytes.resize(got);
+    const long got = pread_all(fd, bytes.data(), limit, 0);
+    bytes.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
     return bytes;
 }
 

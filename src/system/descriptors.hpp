@@ -8,9 +8,14 @@
 #include <string_view>
 #include <utility>
 
-#include "core/unique_fd.hpp"
+#include "system/file_status.hpp"
+#include "system/unique_fd.hpp"
 
 namespace corvamel {
+
+inline constexpr int standard_input = 0;
+inline constexpr int standard_output = 1;
+inline constexpr int standard_error = 2;
 
 // Writes every byte, taking up interrupted and short writes again; on a
 // descriptor in non-blocking mode it waits until the descriptor takes more.
@@ -21,6 +26,15 @@ int write_all(int fd, std::string_view bytes);
 // One read, taken up again when interrupted. Returns the byte count, 0 at
 // the end, or -1 with errno set.
 long read_some(int fd, char* buffer, std::size_t size);
+
+// Reads at `offset` until `size` bytes are read or the file ends there,
+// whatever the descriptor's own offset; interrupted and short reads are
+// taken up again. Returns the byte count (less than `size` only at the end
+// of the file), or -1 with errno set.
+long pread_all(int fd, char* buffer, std::size_t size, FileOffset offset);
+
+// Whether `fd` is open on a terminal.
+bool is_terminal(int fd);
 
 // Puts `fd` in non-blocking mode; false when it cannot.
 bool set_nonblocking(int fd);

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/unique_fd.hpp"
+#include "system/unique_fd.hpp"
 
 namespace corvamel {
 

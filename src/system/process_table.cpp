@@ -10,8 +10,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/unique_fd.hpp"
 #include "system/descriptors.hpp"
+#include "system/unique_fd.hpp"
 
 namespace corvamel {
 

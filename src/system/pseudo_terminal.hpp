@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "core/unique_fd.hpp"
+#include "system/unique_fd.hpp"
 
 namespace corvamel {
 

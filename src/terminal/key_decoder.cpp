@@ -216,12 +216,12 @@ void KeyDecoder::feed_utf8(std::uint8_t byte) {
 void KeyDecoder::feed_escape(std::uint8_t byte) {
     if (byte == '[') {
         state_ = State::csi;
-        sequence_ = "[";
+        sequence_.assign(1, '[');  // not = "[": GCC 12 warns, -Wrestrict, a false alarm
         return;
     }
     if (byte == 'O') {
         state_ = State::ss3;
-        sequence_ = "O";
+        sequence_.assign(1, 'O');
         return;
     }
     // ESC ESC, or ESC and anything else: there is no Alt in our keys, so
@@ -242,7 +242,7 @@ void KeyDecoder::start_sequence_byte(std::uint8_t byte) {
 void KeyDecoder::feed_csi(std::uint8_t byte) {
     if (byte == '[' && sequence_ == "[") {
         state_ = State::linux_function;  // ESC [ [ A .. ESC [ [ E
-        sequence_ = "[[";
+        sequence_ += '[';
         return;
     }
     if (byte >= 0x20 && byte <= 0x3f) {

@@ -127,6 +127,16 @@ private:
         return move;
     }
 
+    // A carriage return, then the moves given. Appended piece by piece: GCC 12
+    // takes `"\r" + std::string(...)` for a copy that may overlap itself and
+    // warns (-Wrestrict) at -O2 and above.
+    static std::string return_then(std::string_view first, std::string_view second = {}) {
+        std::string move(1, '\r');
+        move += first;
+        move += second;
+        return move;
+    }
+
     static std::string forward(int count) {
         if (count == 0) return {};
         std::string move = "\x1b[";
@@ -166,14 +176,14 @@ private:
             if (from_column != 0 && from_column < column) consider(move_right(row, from_column, column));
             if (from_column != 0 && from_column > column && from_column - column <= 3)
                 consider(std::string(static_cast<std::size_t>(from_column - column), '\b'));
-            consider("\r" + move_right(row, 1, column));
+            consider(return_then(move_right(row, 1, column)));
         } else if (from_row != 0 && row > from_row && row <= text_rows && state_.scroll_region_set) {
             // Line feeds below row 24 never reach the bottom of the scroll region.
             std::string down(static_cast<std::size_t>(row - from_row), '\n');
             if (from_column == column)
                 consider(down);
             else
-                consider("\r" + down + forward(column - 1));
+                consider(return_then(down, forward(column - 1)));
         }
         return best;
     }

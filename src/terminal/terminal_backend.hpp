@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "console/backend.hpp"
-#include "core/unique_fd.hpp"
+#include "system/unique_fd.hpp"
 #include "terminal/key_decoder.hpp"
 #include "terminal/renderer.hpp"
 

@@ -328,5 +328,59 @@ TEST_F(PrinterTest, AnEmptyTargetMeansTheSystemSpooler) {
     EXPECT_EQ(contents("spooled"), "via lp\r\n");
 }
 
+// A first try on a machine without a print queue: lp, the default, fails or
+// is not there. The cause then says how to print elsewhere; another
+// spooler's fault says nothing of lp (the table of Faults above).
+TEST_F(PrinterTest, TheSystemSpoolersFaultsSayTheWayOn) {
+    fs::create_directory(folder_ / "with-lp");
+    fs::create_directory(folder_ / "without-lp");
+    {
+        std::ofstream script(folder_ / "with-lp" / "lp");
+        script << "#!/bin/sh\n/bin/cat > /dev/null; echo 'lp: Error - No default destination.' >&2; exit 1\n";
+    }
+    fs::permissions(folder_ / "with-lp" / "lp", fs::perms::owner_all);
+    const std::string elsewhere =
+        "Set CORVAMEL_PRINTER to a file, or to '|lp -d QUEUE' for a print queue (lpstat -d shows the default).";
+    const std::string install = "Install lp (Debian: cups-client), or set CORVAMEL_PRINTER to a file.";
+    // The cause starts with `cause` and, after the shell's own words when the
+    // spooler could not be found, ends in `way_on`.
+    struct Case {
+        const char* target;
+        const char* path;
+        std::string message;
+        std::string cause;
+        std::string way_on;
+    };
+    const Case cases[] = {
+        {"", "with-lp", "Device fault",
+         "the spooler \"lp\" exited with status 1: lp: Error - No default destination. " + elsewhere, elsewhere},
+        {"|lp -d nowhere", "with-lp", "Device fault",
+         "the spooler \"lp -d nowhere\" exited with status 1: lp: Error - No default destination. " + elsewhere,
+         elsewhere},
+        {"", "without-lp", "Device timeout",
+         "the spooler \"lp\" exited with status 127: the shell could not find or run it: ", ". " + install},
+        {"|lpr", "with-lp", "Device timeout",
+         "the spooler \"lpr\" exited with status 127: the shell could not find or run it: ", ""},
+    };
+    const char* saved = std::getenv("PATH");
+    const std::string saved_path = saved ? saved : "";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.target) + " on " + c.path);
+        setenv("PATH", path(c.path).c_str(), 1);
+        Printer printer(c.target);
+        const testing::FatalStop stop = fatal_stop([&] {
+            printer.printer_write_line("sheet");
+            printer.printer_end_document();
+        });
+        setenv("PATH", saved_path.c_str(), 1);
+        EXPECT_EQ(stop.message, c.message);
+        EXPECT_EQ(stop.cause.substr(0, c.cause.size()), c.cause) << stop.cause;
+        if (c.way_on.empty())
+            EXPECT_EQ(stop.cause.find("CORVAMEL_PRINTER"), std::string::npos) << stop.cause;
+        else
+            EXPECT_TRUE(stop.cause.ends_with(c.way_on)) << stop.cause;
+    }
+}
+
 }  // namespace
 }  // namespace corvamel

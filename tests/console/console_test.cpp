@@ -107,6 +107,53 @@ TEST_F(ConsoleTest, TextsAndBlanksMatchCharacterByCharacter) {
     }
 }
 
+// Texts of many rows, written at once, against the same text character by
+// character, on a screen full of other text in other colours: from every
+// row (25 too, with the key line off), from columns either side of the
+// fit rule, with lengths about the rows left before the first scroll and
+// about a whole text area, and records of kilobytes as the listing writes
+// them. The cells, the cursor and the scrolls counted must all agree.
+TEST_F(ConsoleTest, LongTextsMatchCharacterByCharacter) {
+    ScriptedBackend other_backend;
+    Console other{other_backend};
+    std::uint32_t seed = 2600;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    const int lengths[] = {81, 159, 160, 161, 400, 1839, 1840, 1841, 1919, 1920, 1921, 2000, 3413, 4900};
+    for (int row = 1; row <= screen_rows; ++row) {
+        for (int column : {1, 2, 40, 80}) {
+            for (int length : lengths) {
+                std::string text;
+                for (int i = 0; i < length; ++i) text += static_cast<char>('!' + next() % 94);
+                const bool keys_shown = row % 2 == 0 && row != key_line_row;
+                for (Console* c : {&console, &other}) {
+                    c->show_soft_keys(keys_shown);
+                    c->set_colours(7, 1);
+                    c->clear_screen();
+                    for (int r = 1; r <= (keys_shown ? text_rows : screen_rows); ++r) {
+                        c->move_to(r, 1);
+                        c->write_text(std::string(r % 3 == 0 ? 80 : 10 * r % 80, static_cast<char>('A' + r)));
+                    }
+                    c->set_colours(14, 4);
+                    c->move_to(row == key_line_row && keys_shown ? text_rows : row, column);
+                }
+                console.write_text(text);
+                const int left = screen_columns + 1 - other.screen().cursor_column;
+                if (other.screen().cursor_column != 1 && length > left) other.line_end();
+                ChildOutput(other).feed(text);
+                SCOPED_TRACE("row " + std::to_string(row) + " column " + std::to_string(column) + " length " +
+                             std::to_string(length));
+                ASSERT_TRUE(console.screen() == other.screen());
+                ASSERT_EQ(cursor(), std::make_pair(other.screen().cursor_row, other.screen().cursor_column));
+                ASSERT_EQ(console.screen().scroll_count, other.screen().scroll_count);
+                // And the next text goes on from where the long one stopped.
+                console.write_line("next");
+                other.write_line("next");
+                ASSERT_TRUE(console.screen() == other.screen());
+            }
+        }
+    }
+}
+
 TEST_F(ConsoleTest, MoveToOutsideTheScreenIsAnIllegalFunctionCall) {
     for (auto [r, c] : {std::pair{0, 1}, {1, 0}, {1, 81}, {26, 1}}) {
         try {

@@ -21,7 +21,8 @@ using testing::TempFolder;
 
 const char* driver() { return CORVAMEL_FILES_DRIVER; }
 
-bool have_strace() { return std::system("strace -qq -o /dev/null true >/dev/null 2>&1") == 0; }
+// Not called by the sanitizer build, whose tests skip before they ask.
+[[maybe_unused]] bool have_strace() { return std::system("strace -qq -o /dev/null true >/dev/null 2>&1") == 0; }
 
 #ifdef CORVAMEL_SANITIZED
 // The sanitizer runtime makes system calls of its own, which would be the

@@ -47,9 +47,11 @@ std::vector<FailureCase> failure_cases() {
     return {
         {"reading a missing file", nothing,
          [](Files& f) { const OpenChannel opened = f.open_for_reading(1, "PassMast.arc"); }, "File not found",
-         "%/PassMast.arc (no such file; the program needs a master file, an empty one will do)"},
+         "%/PassMast.arc (no such file; the program needs a master file, an empty one will do). To start from the "
+         "sample: install -m 600 " CORVAMEL_SOURCE_SAMPLE " %"},
         {"counting a missing file", nothing, [](Files& f) { f.count_records("PassMast.arc"); }, "File not found",
-         "%/PassMast.arc (no such file; the program needs a master file, an empty one will do)"},
+         "%/PassMast.arc (no such file; the program needs a master file, an empty one will do). To start from the "
+         "sample: install -m 600 " CORVAMEL_SOURCE_SAMPLE " %"},
         {"reading a folder", [](TempFolder& f) { std::filesystem::create_directory(f / "PassMast.arc"); },
          [](Files& f) { const OpenChannel opened = f.open_for_reading(1, "PassMast.arc"); },
          "Path/File access error",
@@ -112,21 +114,6 @@ std::vector<FailureCase> failure_cases() {
         {"deleting a folder", [](TempFolder& f) { std::filesystem::create_directory(f / "PerPass.dat"); },
          [](Files& f) { f.delete_file("Perpass.dat"); }, "Path/File access error",
          "%/PerPass.dat (a folder, not a file)"},
-        {"renaming a missing file", master, [](Files& f) { f.rename_file("Sorted.Tmp", "Passmast.bak"); },
-         "File not found",
-         "%/Sorted.Tmp (no such file)"},
-        {"renaming onto an existing name", [](TempFolder& f) {
-             f.put("PassMast.arc", "A\r\n");
-             f.put("Sorted.Tmp", "B\r\n");
-         },
-         [](Files& f) { f.rename_file("Sorted.Tmp", "PassMast.arc"); }, "File already exists",
-         "%/PassMast.arc (a file of that name is already in the folder)"},
-        {"renaming onto a name that differs in letter case", [](TempFolder& f) {
-             f.put("passmast.arc", "A\r\n");
-             f.put("Sorted.Tmp", "B\r\n");
-         },
-         [](Files& f) { f.rename_file("Sorted.Tmp", "PassMast.arc"); }, "File already exists",
-         "%/passmast.arc (a file of that name is already in the folder)"},
         {"writing a read-only file", [](TempFolder& f) { read_only(f, "Selected.dat", "\"A\"\r\n"); },
          [](Files& f) { const OpenChannel opened = f.open_for_writing(1, "Selected.dat"); },
          "Path/File access error",
@@ -178,7 +165,7 @@ TEST_P(FileFailures, StopWithTheirMessageAndChangeNothing) {
     const testing::FatalStop stop = fatal_stop([&] { c.action(files); });
     EXPECT_EQ(stop.message, c.message);
     std::string cause = c.cause;
-    if (const auto folder_mark = cause.find('%'); folder_mark != std::string::npos)
+    for (auto folder_mark = cause.find('%'); folder_mark != std::string::npos; folder_mark = cause.find('%'))
         cause.replace(folder_mark, 1, folder.path().string());
     EXPECT_EQ(stop.cause, cause);
     files.close_all_files();
@@ -187,14 +174,16 @@ TEST_P(FileFailures, StopWithTheirMessageAndChangeNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Table, FileFailures, ::testing::ValuesIn(failure_cases()), testing::NamedByWhat());
 
-// The cause as it reads for the current folder, where the program works.
+// The cause as it reads for the current folder, where the program works. A
+// missing master file also gets the command that copies the sample: for a
+// program built in this tree (as the tests are), the tree's own.
 TEST(FileFailures, TheCauseNamesTheFileAndTheSystemsReason) {
     EXPECT_EQ(file_cause("./PassMast.arc", ENOENT),
               "PassMast.arc (no such file in the current folder; the program needs a master file, an empty one "
-              "will do)");
+              "will do). To start from the sample: install -m 600 " CORVAMEL_SOURCE_SAMPLE " .");
     EXPECT_EQ(file_cause("./passmast.ARC", ENOENT),
               "passmast.ARC (no such file in the current folder; the program needs a master file, an empty one "
-              "will do)");
+              "will do). To start from the sample: install -m 600 " CORVAMEL_SOURCE_SAMPLE " .");
     EXPECT_EQ(file_cause("./Selected.dat", ENOENT), "Selected.dat (no such file in the current folder)");
     EXPECT_EQ(file_cause("./PerPass.dat", EACCES), "PerPass.dat (Permission denied)");
     EXPECT_EQ(file_cause("./Sorted.Tmp", ENOSPC), "Sorted.Tmp (No space left on device)");

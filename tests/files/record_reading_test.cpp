@@ -30,7 +30,7 @@ void PrintTo(const LineCase& c, std::ostream* out) { *out << c.what; }
 
 std::string s(const char* bytes, std::size_t size) { return std::string(bytes, size); }
 
-const std::size_t buffer = 64 * 1024;
+const std::size_t buffer = RecordReader::buffer_size;
 
 std::vector<LineCase> line_cases() {
     return {
@@ -55,14 +55,16 @@ std::vector<LineCase> line_cases() {
         {"mark between carriage return and line feed", "ab\r\x1a\n", {"ab"}},
         {"quotes, commas and blanks stay", " \"a, b\" \r\n", {" \"a, b\" "}},
         {"high bytes stay", "\xff\x80\xe9\r\n", {"\xff\x80\xe9"}},
-        {"line longer than the buffer", std::string(70000, 'x') + "\r\ny", {std::string(70000, 'x'), "y"}},
+        {"line longer than the buffer", std::string(buffer + 4464, 'x') + "\r\ny",
+         {std::string(buffer + 4464, 'x'), "y"}},
         {"line end split by the buffer edge", std::string(buffer - 1, 'x') + "\r\nz",
          {std::string(buffer - 1, 'x'), "z"}},
         {"line feed then carriage return split by the buffer edge", std::string(buffer - 1, 'x') + "\n\rz\r\n",
          {std::string(buffer - 1, 'x') + "\n\rz"}},
         {"lone carriage return at the buffer edge", std::string(buffer - 1, 'x') + "\rz",
          {std::string(buffer - 1, 'x'), "z"}},
-        {"mark in a later buffer", std::string(70000, 'x') + "\x1a\r\nmore\r\n", {std::string(70000, 'x')}},
+        {"mark in a later buffer", std::string(buffer + 4464, 'x') + "\x1a\r\nmore\r\n",
+         {std::string(buffer + 4464, 'x')}},
     };
 }
 
@@ -138,11 +140,24 @@ private:
 };
 
 // Mostly short lines, some long ones; every byte the rules care about. Up
-// to three read buffers; every third file almost all plain lines, every
-// fourth with an end-of-file mark somewhere.
+// to three read buffers; every fifth file of lines of kilobytes, every
+// third almost all plain lines, every fourth with an end-of-file mark
+// somewhere.
 std::string random_file(Random& next, int round) {
     std::string bytes;
-    const std::size_t size = next() % (3 * 65536);
+    if (round % 5 == 4) {
+        // Long lines, of up to three kilobytes: whole blocks of letters
+        // between their ends, now and then a byte the rules care about, or
+        // one below 14 that they do not.
+        const std::size_t size = next() % (3 * buffer);
+        while (bytes.size() < size) {
+            bytes += std::string(next() % 3000, static_cast<char>('A' + next() % 26));
+            if (next() % 4 == 0) bytes += static_cast<char>("\0\n\r\t\x0c\x01"[next() % 6]);
+            if (next() % 3 != 0) bytes += "\r\n";
+        }
+        return bytes;
+    }
+    const std::size_t size = next() % (3 * buffer);
     const unsigned odd = 2 + next() % 40;  // how often a byte is not a letter
     const unsigned rare = round % 3 == 0 ? 50000 : odd;
     while (bytes.size() < size) {

@@ -126,7 +126,7 @@ TEST_F(CleanMasterFile, ADotForEveryThousandLinesPastTheFirstThousand) {
                           Case{5500, "....."}}) {
         SCOPED_TRACE(c.lines);
         std::string master;
-        for (int i = 0; i < c.lines; ++i) master += "P" + std::to_string(i) + "\r\n";
+        for (int i = 0; i < c.lines; ++i) master.append(1, 'P').append(std::to_string(i)).append("\r\n");
         folder.put("PassMast.arc", master);
         clean("y<enter>");
         // The screen text drops the blank at the end of a row.

@@ -253,6 +253,44 @@ TEST(GapSort, BundlesMakeTheReferencePhase) {
     }
 }
 
+// A phase made by insertion against the same phase made pass after pass by
+// the reference: the exchanges of every pass, the number of passes and the
+// final order, on any processor. Tables with and without tails (records
+// longer than 16 characters, and records equal in their first 16), keys
+// either side of the sign bit, tables in order (one pass that exchanges
+// nothing), in reverse (the most passes) and with every gap from 1 to half
+// the table.
+TEST(GapSort, InsertionMakesTheReferencePhase) {
+    namespace k = gap_sort_kernels;
+    std::mt19937 random(2626);
+    struct Alphabet {
+        std::string_view letters;
+        int max_length;
+    };
+    const Alphabet alphabets[] = {{"\x01\x7f\x80\xff", 16}, {"AB", 16}, {"AB", 20}, {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", 40}};
+    for (int size : {2, 3, 4, 5, 8, 17, 33, 100, 257, 1000}) {
+        for (int order = 0; order < 6; ++order) {
+            const Alphabet& alphabet = alphabets[order % std::size(alphabets)];
+            std::vector<std::string> records = random_records(random, size, alphabet.max_length, alphabet.letters);
+            if (order == 4) std::sort(records.begin(), records.end());
+            if (order == 5) std::sort(records.rbegin(), records.rend());
+            for (int gap = 1; 2 * gap <= size; gap = gap < 20 ? gap + 1 : gap * 2) {
+                SortTable by_insertion = table_of(records);
+                SortTable reference = table_of(records);
+                k::InsertionScratch scratch(size, by_insertion.has_tails());
+                k::PassExchanges want, got;
+                k::phase_of_passes(k::pass_reference, k::slots_of(reference), gap, want);
+                k::phase_by_insertion(k::slots_of(by_insertion), gap, got, scratch);
+                SCOPED_TRACE("gap " + std::to_string(gap) + " size " + std::to_string(size) + " order " +
+                             std::to_string(order));
+                ASSERT_EQ(got, want);
+                ASSERT_EQ(records_of(by_insertion), records_of(reference));
+                records = records_of(reference);  // the next gap on what this one left, as the sort goes on
+            }
+        }
+    }
+}
+
 // The switch: a table with tails goes to the reference, the only kernel
 // that compares tails; keys alone to the fastest kernel of the processor.
 TEST(GapSort, KernelForATable) {

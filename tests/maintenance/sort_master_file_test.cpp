@@ -202,7 +202,7 @@ TEST_F(SortMasterFile, ProgressLineIsShownWhileTheSortRuns) {
 
 TEST_F(SortMasterFile, NoProgressLineWhenFewRecordsMove) {
     std::string bytes;
-    for (int i = 0; i < 3000; ++i) bytes += "R" + std::to_string(10000 + i) + "\r\n";
+    for (int i = 0; i < 3000; ++i) bytes.append(1, 'R').append(std::to_string(10000 + i)).append("\r\n");
     folder.put("PassMast.arc", bytes);
     sort();
     EXPECT_EQ(line_of(last_screen(), 20), " Sorting");

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # `make run` as a newcomer meets it: one line says where printed sheets go,
-# the program starts in the demo folder with a copy of the sample master
-# file, and a sheet printed there lands in the demo folder's printout.txt,
-# not on a print queue, without leaving the program. CORVAMEL_PRINTER, when
-# set, is where the sheets go instead. (Runs in stream mode, on the build
-# this test belongs to, with a demo folder of its own.)
+# the program starts in the demo folder with a private (0600) copy of the
+# sample master file, and a sheet printed there lands in the demo folder's
+# printout.txt, not on a print queue, without leaving the program; once the
+# program has ended, a line says again where the sheets of that run went
+# (none when none was printed). CORVAMEL_PRINTER, when set, is where the
+# sheets go instead. (Runs in stream mode, on the build this test belongs
+# to, with a demo folder of its own.)
 set -u
 source "$(dirname "$0")/../support/common.sh"
 build=$(dirname "$CORVAMEL")
@@ -13,7 +15,7 @@ build=$(dirname "$CORVAMEL")
 run_make() {
     printf "$1" > keys
     shift
-    env "$@" timeout 120 make -s -C "$SOURCE_DIR" run BUILD="$build" DEMO="$work/demo" \
+    env "$@" timeout 120 make -s --no-print-directory -C "$SOURCE_DIR" run BUILD="$build" DEMO="$work/demo" \
         < keys > out.txt 2> errors.txt
     rc=$?
 }
@@ -32,10 +34,27 @@ grep -qx "Printed sheets go to $work/demo/printout.txt (set CORVAMEL_PRINTER to 
 [ "$(grep -n '^Printed sheets go to' out.txt | cut -d: -f1)" -lt "$(grep -n 'Option (1-7)' out.txt | head -1 | cut -d: -f1)" ] ||
     fail "the printer line comes after the program started"
 cmp -s demo/PassMast.arc "$SOURCE_DIR/data/PassMast.arc" || fail "the demo folder has no copy of the sample master file"
+[ "$(stat -c %a demo/PassMast.arc)" = 600 ] || fail "the demo master file has mode $(stat -c %a demo/PassMast.arc)"
+# The last line, after the program's last screen.
+[ "$(tail -1 out.txt)" = "sheets printed this run: $work/demo/printout.txt" ] ||
+    fail "no line after the program about the sheets: $(tail -3 out.txt)"
 grep -q 'Tiger7' demo/printout.txt || fail "no sheet in demo/printout.txt: $(ls -la demo)"
 grep -q 'Bank' demo/printout.txt || fail "the sheet does not name the application"
 [ "$(stat -c %a demo/printout.txt)" = 600 ] || fail "printout.txt mode $(stat -c %a demo/printout.txt)"
 ! grep -q '^corvamel:' errors.txt || fail "standard error: $(cat errors.txt)"
+
+# Nothing printed: nothing said after the program. A demo master file left
+# readable by others (by an older make run) is made private.
+chmod 644 demo/PassMast.arc
+run_make ' 7\ry' -u CORVAMEL_PRINTER
+[ "$rc" = 0 ] || { cat errors.txt; fail "make run, leaving at once: exit code $rc"; }
+! grep -q '^sheets printed' out.txt || fail "a line about sheets when none was printed: $(tail -3 out.txt)"
+[ "$(stat -c %a demo/PassMast.arc)" = 600 ] || fail "the demo master file stays mode $(stat -c %a demo/PassMast.arc)"
+
+# The program's exit code is make run's: a fatal stop is a failure of make.
+run_make ' 5\r' -u CORVAMEL_PRINTER
+[ "$rc" != 0 ] || fail "make run after the end of the keys: exit code 0"
+grep -q '^corvamel: Input past end of file' errors.txt || fail "standard error: $(cat errors.txt)"
 
 # A printer setting of the user's own is kept, and named in the line.
 run_make "$sheet_keys" CORVAMEL_PRINTER="$work/elsewhere.txt"
@@ -43,6 +62,8 @@ run_make "$sheet_keys" CORVAMEL_PRINTER="$work/elsewhere.txt"
 grep -qx "Printed sheets go to $work/elsewhere.txt (CORVAMEL_PRINTER)." out.txt ||
     fail "the printer line with CORVAMEL_PRINTER: $(grep '^Printed' out.txt)"
 grep -q 'Tiger7' elsewhere.txt || fail "no sheet where CORVAMEL_PRINTER says"
+[ "$(tail -1 out.txt)" = "sheets printed this run: $work/elsewhere.txt" ] ||
+    fail "the line after the program with CORVAMEL_PRINTER: $(tail -3 out.txt)"
 [ "$(grep -c Tiger7 demo/printout.txt)" = "$(grep -c Tiger7 elsewhere.txt)" ] ||
     fail "the second sheet went to demo/printout.txt too"
 echo "make run: ok"

@@ -42,7 +42,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(AllPairsSheetFaults, MissingPersonalFileStopsBeforeAnythingIsShownOrPrinted) {
     ReminderSession s;
     const auto print_all = [&] { print_all_personal_passwords(s.console, s.files, s.printer); };
-    EXPECT_EQ(testing::fatal_message(print_all), "File not found");
+    const testing::FatalStop stop = testing::fatal_stop(print_all);
+    EXPECT_EQ(stop.message, "File not found");
+    EXPECT_EQ(stop.cause, (s.folder / "PerPass.dat").string() +
+                              " (no such file). No pair is kept yet: option 2 of the print menu adds one.");
     EXPECT_EQ(s.row(21), "");
     EXPECT_EQ(s.row(22), "");
     EXPECT_EQ(s.printed(), "");

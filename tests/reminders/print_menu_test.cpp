@@ -84,8 +84,19 @@ TEST_F(PrintMenu, LowerCaseCContinues) {
     EXPECT_EQ(s.backend.screens().back(), menu_screen("TIGER7"));
 }
 
-TEST_F(PrintMenu, NeverSelectedStopsWithFileNotFound) {
-    EXPECT_EQ(run_to_fatal("c"), "File not found");
+// The stop of a first try stays as it is on the screen; the cause on
+// standard error says how a password is chosen. Not for a selection that is
+// there and cannot be read, whose cause is the thing to mend.
+TEST_F(PrintMenu, NeverSelectedStopsWithFileNotFoundAndTheWayOn) {
+    const testing::FatalStop stop = testing::fatal_stop([&] { run("c"); });
+    EXPECT_EQ(stop.message, "File not found");
+    EXPECT_EQ(stop.cause, (s.folder / "Selected.dat").string() +
+                              " (no such file). No password is chosen yet: choose one first with item 1, 2 or 3 of "
+                              "the main menu.");
+    std::filesystem::create_directory(s.folder / "Selected.dat");
+    const testing::FatalStop folder = testing::fatal_stop([&] { run("c"); });
+    EXPECT_EQ(folder.message, "Path/File access error");
+    EXPECT_EQ(folder.cause, (s.folder / "Selected.dat").string() + " (a folder, not a file)");
 }
 
 TEST_F(PrintMenu, ShowsTheSelectionWithoutQuotesAndBlanks) {

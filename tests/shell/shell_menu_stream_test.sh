@@ -2,8 +2,9 @@
 # The real binary in stream mode: one command through the shell menu (its
 # output stays on the screen under "Press Any Key to Return"), the built-in
 # copy, BACKUP and RESTORE typed at the main menu, a command that leaves a
-# background job (it returns at once), and an interpreter that cannot be
-# started.
+# background job (it returns at once), an interpreter that cannot be
+# started, and SIGINT sent from outside (ignored while a command runs, as
+# system(3) does: it is the command's; at a wait, the end with 130).
 set -u
 source "$(dirname "$0")/../support/stream.sh"
 
@@ -63,4 +64,37 @@ grep -q '^Illegal function call in module CORVAMEL at address [0-9A-F]\{4\}:[0-9
 run_keys " 6\r2\r$(printf 'x%.0s' $(seq 125))\r"
 expect_rc 255 "long command"
 grep -q '^Illegal function call in module' screens.txt || fail "no report for the long command"
+
+# SIGINT from outside, keys through a named pipe so that the program waits.
+# (A background job of a shell without job control starts with SIGINT
+# ignored, and a signal ignored at the start stays so: env puts it back.)
+mkfifo keys.fifo
+exec 7<> keys.fifo
+env --default-signal=INT "$CORVAMEL" < keys.fifo > screens.txt 2> errors.txt &
+program=$!
+at_exit "kill -9 $program 2> /dev/null"
+# until_true WHAT COMMAND...: waits, at most 10 s, for COMMAND to succeed.
+until_true() {
+    local what=$1
+    shift
+    for _ in $(seq 200); do
+        "$@" && return 0
+        sleep 0.05
+    done
+    fail "$what"
+}
+has_child() { [ -n "$(cat /proc/"$program"/task/*/children 2> /dev/null)" ]; }
+printf ' 6\r2\rsleep 1; echo slept\r' >&7
+until_true "the command did not start" has_child
+kill -INT "$program"
+until_true "no Press Any Key after the command" grep -qx 'slept' screens.txt
+kill -0 "$program" 2> /dev/null || fail "SIGINT during a command ended the program"
+printf 'x3\r' >&7
+until_true "not back at the main menu" eval '[ "$(grep -c "Option (1-7)" screens.txt)" -ge 2 ]'
+kill -INT "$program"
+until_true "SIGINT at the main menu did not end the program" eval '! kill -0 "$program" 2> /dev/null'
+wait "$program"
+rc=$?
+[ "$rc" = 130 ] || fail "SIGINT at the main menu: exit code $rc, want 130"
+[ ! -s errors.txt ] || fail "standard error: $(cat errors.txt)"
 echo "ok"

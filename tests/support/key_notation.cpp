@@ -3,6 +3,8 @@
 #include <array>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 #include "console/cp437.hpp"
 #include "core/ascii_case.hpp"
@@ -68,6 +70,17 @@ std::optional<Key> key_of_name(std::string_view written) {
     return std::nullopt;
 }
 
+// "<name>": the notation of a key that is not a plain character. Appended
+// piece by piece: GCC 12 takes `"<" + std::string(...)` for a copy that may
+// overlap itself and warns (-Wrestrict) at -O2 and above.
+std::string bracketed(std::string_view name, std::string_view number = {}) {
+    std::string text(1, '<');
+    text += name;
+    text += number;
+    text += '>';
+    return text;
+}
+
 }  // namespace
 
 std::vector<Key> keys_from_notation(std::string_view text) {
@@ -106,12 +119,12 @@ std::vector<Key> keys_from_notation(std::string_view text) {
 
 std::string key_notation(const Key& key) {
     for (const auto& entry : named_keys)
-        if (entry.key == key) return "<" + std::string(entry.name) + ">";
+        if (entry.key == key) return bracketed(entry.name);
     switch (key.special) {
     case Special::none:
         break;
     case Special::function:
-        return "<f" + std::to_string(key.function_number) + ">";
+        return bracketed("f", std::to_string(key.function_number));
     default:
         return "<other>";
     }
