@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "maintenance/gap_sort_kernels.hpp"
+#include "sorting/gap_sort_kernels.hpp"
 
 namespace corvamel::gap_sort_kernels {
 namespace {
