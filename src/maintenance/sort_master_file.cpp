@@ -9,8 +9,8 @@
 #include "files/file_names.hpp"
 #include "files/files.hpp"
 #include "maintenance/elapsed_time_text.hpp"
-#include "maintenance/gap_sort.hpp"
-#include "maintenance/sort_table.hpp"
+#include "sorting/gap_sort.hpp"
+#include "sorting/sort_table.hpp"
 
 namespace corvamel {
 namespace {

@@ -10,7 +10,7 @@
 #include "console/text_cells.hpp"
 #include "core/processor_features.hpp"
 #include "files/end_mark_scan.hpp"
-#include "maintenance/gap_sort_kernels.hpp"
+#include "sorting/gap_sort_kernels.hpp"
 
 namespace corvamel {
 namespace {

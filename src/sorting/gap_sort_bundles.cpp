@@ -21,7 +21,7 @@
 // first exchange of the pass before less one, or from its last exchange on)
 // is in order already and exchanges nothing, so every pass exchanges what
 // the plain pass does.
-#include "maintenance/gap_sort_kernels.hpp"
+#include "sorting/gap_sort_kernels.hpp"
 
 #include <algorithm>
 #include <cassert>

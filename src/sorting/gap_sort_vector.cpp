@@ -7,7 +7,7 @@
 // each reads its lower slot only after the compare-exchange a gap below it
 // wrote it, so doing them together gives the plain loop's result. How they
 // are grouped depends on the gap: see each kernel.
-#include "maintenance/gap_sort_kernels.hpp"
+#include "sorting/gap_sort_kernels.hpp"
 
 #include <cassert>
 

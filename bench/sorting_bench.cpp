@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "maintenance/gap_sort.hpp"
-#include "maintenance/sort_table.hpp"
+#include "sorting/gap_sort.hpp"
+#include "sorting/sort_table.hpp"
 
 namespace corvamel::bench {
 namespace {

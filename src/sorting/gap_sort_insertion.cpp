@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "maintenance/gap_sort_kernels.hpp"
+#include "sorting/gap_sort_kernels.hpp"
 
 namespace corvamel::gap_sort_kernels {
 namespace {
@@ -94,7 +94,11 @@ InsertionScratch::InsertionScratch(int size, bool tails)
         row_ = std::make_unique_for_overwrite<Key[]>(static_cast<std::size_t>(size));
 }
 
-void phase_by_insertion(const Slots& slots, int gap, PassExchanges& passes, InsertionScratch& scratch) {
+// On a cache line of its own: the loop that moves a key up its row is a few
+// instructions, and where the linker happened to place the function decided
+// whether they straddled two lines, which cost a fifth of the phase.
+__attribute__((aligned(64))) void phase_by_insertion(const Slots& slots, int gap, PassExchanges& passes,
+                                                     InsertionScratch& scratch) {
     std::int64_t* high = slots.high;
     std::int64_t* low = slots.low;
     if (!scratch.tailed()) {

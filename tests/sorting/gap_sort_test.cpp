@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "maintenance/gap_sort.hpp"
-#include "maintenance/gap_sort_kernels.hpp"
-#include "maintenance/sort_table.hpp"
 #include "console/text_rules.hpp"
+#include "sorting/gap_sort.hpp"
+#include "sorting/gap_sort_kernels.hpp"
+#include "sorting/sort_table.hpp"
 
 namespace corvamel {
 namespace {

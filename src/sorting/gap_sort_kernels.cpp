@@ -1,6 +1,6 @@
 // The reference pass, the plain fast kernel, and the switch between the
 // kernels. The vector kernel is in gap_sort_vector.cpp.
-#include "maintenance/gap_sort_kernels.hpp"
+#include "sorting/gap_sort_kernels.hpp"
 
 #include <cassert>
 #include <utility>

@@ -1,10 +1,10 @@
-#include "maintenance/gap_sort.hpp"
+#include "sorting/gap_sort.hpp"
 
 #include <cassert>
 #include <limits>
 #include <optional>
 
-#include "maintenance/gap_sort_kernels.hpp"
+#include "sorting/gap_sort_kernels.hpp"
 
 namespace corvamel {
 

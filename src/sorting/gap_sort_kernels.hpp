@@ -48,7 +48,7 @@
 #include <string>
 #include <vector>
 
-#include "maintenance/sort_table.hpp"
+#include "sorting/sort_table.hpp"
 
 namespace corvamel::gap_sort_kernels {
 

@@ -1,4 +1,4 @@
-#include "maintenance/sort_table.hpp"
+#include "sorting/sort_table.hpp"
 
 #include <algorithm>
 #include <bit>

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "maintenance/sort_table.hpp"
+#include "sorting/sort_table.hpp"
 
 namespace corvamel {
 
