@@ -4,11 +4,12 @@
 // empty text starts COMSPEC, else $SHELL, else /bin/sh. Whatever the
 // command writes stays on the screen.
 //
-// On a terminal the back end runs the child on a terminal it emulates, and
-// the child's screen, when it ends, becomes the model; without one (stream
-// mode, tests) the child reads /dev/null and its output is written onto the
-// model as a plain terminal would show it. Either way what the child wrote
-// is in the screen model, so a repaint shows it.
+// The child runs through the console (Console::run_child): on a terminal,
+// on one the back end emulates, whose screen becomes the model when the
+// child ends; without one (stream mode, tests) the child reads /dev/null
+// and its output is written onto the model as a plain terminal would show
+// it. Either way what the child wrote is in the screen model, so a repaint
+// shows it.
 #pragma once
 
 #include <string>
@@ -17,7 +18,6 @@
 
 namespace corvamel {
 
-class ChildOutput;
 class Console;
 class Files;
 
@@ -35,7 +35,6 @@ public:
 
 private:
     bool run_child(const std::vector<std::string>& argv);
-    bool run_into_model(const std::vector<std::string>& argv, ChildOutput& output);
 
     Console& console_;
     Files& files_;

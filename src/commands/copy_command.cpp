@@ -9,6 +9,7 @@
 
 #include "console/console.hpp"
 #include "console/cp437.hpp"
+#include "core/ascii_case.hpp"
 #include "files/atomic_replace.hpp"
 #include "files/file_errors.hpp"
 #include "files/file_names.hpp"
@@ -27,8 +28,6 @@ constexpr std::string_view one_copied = "        1 file(s) copied.";
 constexpr std::string_view none_copied = "        0 file(s) copied.";
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // The words of a command line: separated by blanks and tabs; a word in
 // double quotes may hold blanks.
@@ -146,9 +145,7 @@ bool is_copy_command(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() && is_blank(text[i])) ++i;
     constexpr std::string_view word = "copy";
-    if (text.size() - i < word.size()) return false;
-    for (std::size_t k = 0; k < word.size(); ++k)
-        if (lower_ascii(text[i + k]) != word[k]) return false;
+    if (!equal_ignoring_ascii_case(text.substr(i, word.size()), word)) return false;
     const std::size_t after = i + word.size();
     return after == text.size() || is_blank(text[after]);
 }

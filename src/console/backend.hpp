@@ -5,6 +5,7 @@
 // (keys from a list, a fake clock).
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 
 #include "console/keys.hpp"
 #include "console/screen.hpp"
+#include "core/child_exit.hpp"
 
 namespace corvamel {
 
@@ -51,30 +53,30 @@ public:
     // then waits for a key).
     virtual bool is_screen() const = 0;
 
-    // Running a child process on the terminal. The back end gives the child
-    // a terminal of its own that it emulates (a pseudo-terminal of the
-    // program's, whose foreground the child's process group is, 80 columns
-    // by the program's rows): keys typed go to the child, and what the child
-    // writes is drawn as a screen of the child's own, which starts as the
-    // program's picture `model` and writes in the program's `colours` where
-    // the child names none. When the child has ended, that screen (its
-    // cells and cursor) is in the result, for the caller to take as its
-    // model. Keys typed that the child did not read stay for the program. A
-    // stop signal meanwhile is passed on to the child, what is left of it
-    // after a short grace is killed, and then the back end throws
-    // TerminalLost as at any other wait. Without a terminal it returns
-    // nothing: the caller runs the child itself and writes its output into
-    // the model.
+    // Runs a child process until it has ended.
+    //
+    // On a terminal the back end gives the child a terminal of its own that
+    // it emulates (a pseudo-terminal of the program's, whose foreground the
+    // child's process group is, 80 columns by the program's rows): keys
+    // typed go to the child, and what the child writes is drawn as a screen
+    // of the child's own, which starts as the program's picture `model` and
+    // writes in the program's `colours` where the child names none. When the
+    // child has ended, that screen (its cells and cursor) is in the result,
+    // for the caller to take as its model. Keys typed that the child did not
+    // read stay for the program. A stop signal meanwhile is passed on to the
+    // child, what is left of it after a short grace is killed, and then the
+    // back end throws TerminalLost as at any other wait.
+    //
+    // Without a terminal the child reads /dev/null and what it writes (its
+    // standard output and error) is handed to `output` as it comes, for the
+    // caller to write into its model; the result has no screen.
     struct ChildRun {
-        int start_error = 0;  // the error number when it could not be started
-        std::optional<int> wait_status;  // as waitpid reports it, when it could be waited for
+        ChildExit exit;
         // What the child's terminal showed when the child ended.
-        Screen screen;
+        std::optional<Screen> screen;
     };
-    virtual std::optional<ChildRun> run_child_on_terminal(const std::vector<std::string>& /*argv*/,
-                                                          const Screen& /*model*/, Colours /*colours*/) {
-        return std::nullopt;
-    }
+    virtual ChildRun run_child(const std::vector<std::string>& argv, const Screen& model, Colours colours,
+                               const std::function<void(std::string_view)>& output) = 0;
 
     // The program ends: show the last screen if it changed and give the
     // terminal back. Called once; harmless to call again.

@@ -1,7 +1,6 @@
 #include "console/console.hpp"
 
 #include <algorithm>
-#include <cassert>
 
 #include "console/answer_field.hpp"
 #include "console/answer_parse.hpp"
@@ -60,26 +59,6 @@ void Console::put_character(std::uint8_t ch) {
     if (screen_.cursor_column > screen_columns) line_end();
     screen_.at(screen_.cursor_row, screen_.cursor_column) = Cell{ch, colours_};
     ++screen_.cursor_column;
-}
-
-void Console::take_child_screen(const Screen& screen) {
-    for (int row = 1; row <= screen_rows; ++row)
-        std::copy_n(&screen.at(row, 1), screen_columns, &screen_.at(row, 1));
-    if (key_line_on_) draw_key_line();
-    screen_.cursor_row = std::clamp(screen.cursor_row, 1, screen_rows);
-    screen_.cursor_column = std::clamp(screen.cursor_column, 1, screen_columns);
-    bring_cursor_into_text_area();
-}
-
-void Console::move_child_cursor(int column) {
-    assert(column >= 1 && column <= screen_columns);
-    screen_.cursor_column = column;
-}
-
-void Console::bring_cursor_into_text_area() {
-    if (screen_.cursor_row != key_line_row) return;
-    screen_.cursor_row = text_rows;
-    line_end();
 }
 
 void Console::clear_screen() {

@@ -51,7 +51,6 @@ public:
     // Soft keys.
     void define_soft_key(int key, std::string_view text);
     void show_soft_keys(bool on);
-    bool soft_keys_shown() const { return key_line_on_; }
 
     // Program end. Both unwind to main, which closes the files.
     [[noreturn]] void end_program();
@@ -75,20 +74,21 @@ public:
     // Makes a line end at the cursor: next row, or a scroll on row 24.
     void line_end();
 
-    // What a child process leaves on the screen stays there, as content
-    // that scrolls with the text area, until the next clear_screen. On a
-    // terminal the back end runs the child on a terminal it emulates
-    // (run_child_on_terminal returns what became of it, and the child's
-    // screen, which take_child_screen makes the model); elsewhere the
-    // caller runs the child itself when run_child_on_terminal returns
-    // nothing, and writes its output into the model with
-    // write_child_character, move_child_cursor and line_end.
-    std::optional<Backend::ChildRun> run_child_on_terminal(const std::vector<std::string>& argv) {
-        return backend_.run_child_on_terminal(argv, screen_, colours_);
-    }
-    // The child's screen becomes the model: its cells (the key line drawn
-    // again over row 25 while it is shown) and its cursor, which is then
-    // brought into the text area.
+    // Runs a child process (Backend::run_child) once what was drawn is
+    // shown. What it leaves on the screen stays there, as content that
+    // scrolls with the text area, until the next clear_screen: on a
+    // terminal the child's screen, emulated, becomes the model (its cells,
+    // the key line drawn again over row 25 while it is shown, and its
+    // cursor); elsewhere what the child writes is put onto the model as a
+    // plain terminal would show it (console/child_output.hpp). A cursor the
+    // child left on row 25 then gets a line end: row 24, the text area
+    // scrolled. A child that could not be started changes nothing.
+    ChildExit run_child(const std::vector<std::string>& argv);
+
+private:
+    friend class ChildOutput;
+
+    // The child's screen becomes the model.
     void take_child_screen(const Screen& screen);
     // A character at the cursor in the current colours; behind column 80 a
     // line end comes first.
@@ -96,11 +96,8 @@ public:
     // Moves the cursor on its row (column 1-80), as a carriage return, a
     // backspace or a tab of the child does.
     void move_child_cursor(int column);
-    // A cursor the child left on row 25 gets a line end: row 24, the text
-    // area scrolled.
     void bring_cursor_into_text_area();
 
-private:
     void put_character(std::uint8_t ch);
     // A text that does not fit in the rest of the cursor's row, by the
     // wrapping rule of put_character, at a cost that does not grow with

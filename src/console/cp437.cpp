@@ -337,8 +337,6 @@ std::string_view cp437_utf8(std::uint8_t code) {
     return std::string_view(g.bytes.data(), g.length);
 }
 
-char32_t cp437_unicode(std::uint8_t code) { return glyphs[code]; }
-
 std::optional<std::uint8_t> cp437_from_unicode(char32_t character) {
     // A typed ASCII character is its own code, control characters included.
     if (character < 0x80) return static_cast<std::uint8_t>(character);

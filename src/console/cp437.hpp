@@ -11,7 +11,6 @@
 namespace corvamel {
 
 std::string_view cp437_utf8(std::uint8_t code);
-char32_t cp437_unicode(std::uint8_t code);
 // The code whose glyph is this character, if any (ASCII maps to itself).
 std::optional<std::uint8_t> cp437_from_unicode(char32_t character);
 // The code that shows this character best: its own glyph, else a look-alike

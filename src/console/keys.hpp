@@ -2,21 +2,9 @@
 // or the script sent. Keys that produce a character carry its code page 437
 // code (Enter is 13, Backspace 8, Tab 9, Esc 27, Ctrl+T 20, Ctrl+C 3);
 // keys without a character name themselves with `special`.
-//
-// The notation used by scripted tests reads like what a person types:
-// plain characters stand for themselves and names in angle brackets stand
-// for keys: <enter> <esc> <tab> <bs> <del> <ins> <left> <right> <up> <down>
-// <home> <end> <c-left> <c-right> <c-end> <c-t> <c-c> <f1>..<f10> <lt>
-// (a literal '<'), <xNN> (the character of hex code NN), <other> (a key
-// without a character that has no name of its own, such as Page Up).
-// Names are read in any letter case. A UTF-8 character stands for the code
-// page 437 code whose glyph it is ("é" is code 130).
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <string_view>
-#include <vector>
 
 namespace corvamel {
 
@@ -52,11 +40,5 @@ inline constexpr std::uint8_t key_escape = 27;
 inline constexpr std::uint8_t key_ctrl_t = 20;
 inline constexpr std::uint8_t key_ctrl_c = 3;
 inline constexpr std::uint8_t key_ctrl_z = 26;
-
-// Parses the notation above; an unknown <name> is a programming error in a
-// test and throws std::invalid_argument.
-std::vector<Key> keys_from_notation(std::string_view text);
-// The notation of one key, for messages.
-std::string key_notation(const Key& key);
 
 }  // namespace corvamel

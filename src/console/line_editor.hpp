@@ -28,7 +28,6 @@ public:
 
     const std::string& text() const { return text_; }
     std::size_t cursor() const { return cursor_; }
-    bool insert_mode() const { return insert_; }
 
 private:
     Outcome put(std::uint8_t ch);

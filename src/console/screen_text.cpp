@@ -7,14 +7,6 @@
 
 namespace corvamel {
 
-std::string screen_row_text_plain(const Screen& screen, int row) {
-    int last = screen_columns;
-    while (last > 0 && (screen.at(row, last).ch == ' ' || screen.at(row, last).ch == 0)) --last;
-    std::string text;
-    for (int column = 1; column <= last; ++column) text += cp437_utf8(screen.at(row, column).ch);
-    return text;
-}
-
 void append_row_text(const Screen& screen, int row, std::string& out) {
     char codes[screen_columns];
     const RowCodes row_of = row_codes(&screen.at(row, 1), codes);

@@ -17,7 +17,4 @@ std::string screen_text(const Screen& screen);
 // a look-up of each glyph: most rows of this program's screens are.
 void append_row_text(const Screen& screen, int row, std::string& out);
 
-// The plain form, one glyph after the other, which the fast one must match.
-std::string screen_row_text_plain(const Screen& screen, int row);
-
 }  // namespace corvamel

@@ -3,13 +3,15 @@
 #include <array>
 #include <cstdint>
 
+#include "core/ascii_case.hpp"
+
 namespace corvamel {
 namespace {
 
 constexpr std::array<std::uint8_t, 256> make_upper_table() {
     std::array<std::uint8_t, 256> table{};
-    for (int code = 0; code < 256; ++code) table[static_cast<std::size_t>(code)] = static_cast<std::uint8_t>(code);
-    for (int code = 'a'; code <= 'z'; ++code) table[static_cast<std::size_t>(code)] = static_cast<std::uint8_t>(code - 32);
+    for (int code = 0; code < 256; ++code)
+        table[static_cast<std::size_t>(code)] = static_cast<std::uint8_t>(ascii_upper(static_cast<char>(code)));
     // Lower-case letter of code page 850, then its capital.
     constexpr std::uint8_t accented[][2] = {
         {129, 154}, {130, 144}, {131, 182}, {132, 142}, {133, 183}, {134, 143}, {135, 128}, {136, 210},
@@ -42,13 +44,6 @@ std::string trim(std::string_view text) {
     if (first == std::string_view::npos) return {};
     const auto last = text.find_last_not_of(' ');
     return std::string(text.substr(first, last - first + 1));
-}
-
-int compare_text(std::string_view a, std::string_view b) {
-    // std::string_view compares through char_traits<char>, which compares as
-    // unsigned char, so code 129 sorts above 'Z'.
-    const int order = a.compare(b);
-    return order < 0 ? -1 : (order > 0 ? 1 : 0);
 }
 
 }  // namespace corvamel

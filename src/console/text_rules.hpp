@@ -22,8 +22,6 @@ std::uint8_t upper_code(std::uint8_t code);
 void upper_in_place(char* text, std::size_t length);
 // Blanks (code 32) removed at both ends; tabs and code 0 stay.
 std::string trim(std::string_view text);
-// Unsigned codes left to right; a prefix is smaller. Returns <0, 0, >0.
-int compare_text(std::string_view a, std::string_view b);
 
 // Views of a record for the scans, so that a pass over a long file builds no
 // texts of its own.

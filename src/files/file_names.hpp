@@ -9,11 +9,12 @@
 // beside an existing one.
 #pragma once
 
-#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "core/ascii_case.hpp"
 
 namespace corvamel {
 
@@ -42,9 +43,7 @@ inline constexpr std::string_view personal = "perpass.dat";
 }  // namespace data_file
 
 constexpr bool same_name_ignoring_case(std::string_view a, std::string_view b) {
-    const auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return fold(x) == fold(y); });
+    return equal_ignoring_ascii_case(a, b);
 }
 
 // The data file's name when `name` is one of its forms.

@@ -154,9 +154,12 @@ void Files::close_channel(int channel, bool sync) {
 
 OpenChannel Files::opened(int channel) { return OpenChannel(*this, channel, ++openings_[channel]); }
 
+bool Files::holds(int channel, std::uint32_t opening) const {
+    return channel >= first_channel && channel <= last_channel && channels_[channel] && openings_[channel] == opening;
+}
+
 void Files::close_opening(int channel, std::uint32_t opening) {
-    if (channel >= first_channel && channel <= last_channel && channels_[channel] && openings_[channel] == opening)
-        close_channel(channel, false);
+    if (holds(channel, opening)) close_channel(channel, false);
 }
 
 void Files::close_quietly(int channel, std::uint32_t opening) noexcept {

@@ -125,6 +125,8 @@ private:
     friend class OpenChannel;
 
     OpenChannel opened(int channel);  // the handle of the channel just opened
+    // Whether the channel still holds the opening a handle was made for.
+    bool holds(int channel, std::uint32_t opening) const;
     // The closes of a handle: the channel, if it still holds that opening.
     void close_opening(int channel, std::uint32_t opening);
     void close_quietly(int channel, std::uint32_t opening) noexcept;

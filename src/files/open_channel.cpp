@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include "core/fatal.hpp"
 #include "files/files.hpp"
+#include "files/record_reader.hpp"
 
 namespace corvamel {
 
@@ -22,6 +24,42 @@ OpenChannel& OpenChannel::operator=(OpenChannel&& other) noexcept {
     }
     return *this;
 }
+
+namespace {
+
+[[noreturn, gnu::cold, gnu::noinline]] void bad_file_number() { throw FatalError("Bad file number"); }
+
+}  // namespace
+
+Files& OpenChannel::open_files() const {
+    if (files_ == nullptr || !files_->holds(number_, opening_)) [[unlikely]]
+        bad_file_number();
+    return *files_;
+}
+
+bool OpenChannel::end_of_file() const { return open_files().end_of_file(number_); }
+
+std::string OpenChannel::read_record_line() const { return open_files().read_record_line(number_); }
+
+bool OpenChannel::next_record_line(std::string_view& line) const {
+    // The scans call this once a line: straight to the reader while the
+    // channel still holds this opening for reading.
+    if (files_ != nullptr && files_->openings_[static_cast<std::size_t>(number_)] == opening_) [[likely]]
+        if (RecordReader* reader = files_->readers_[static_cast<std::size_t>(number_)]) return reader->next_line(line);
+    return next_record_line_otherwise(line);
+}
+
+bool OpenChannel::next_record_line_otherwise(std::string_view& line) const {
+    return open_files().next_record_line(number_, line);
+}
+
+std::vector<std::string> OpenChannel::read_fields(int count) const { return open_files().read_fields(number_, count); }
+
+void OpenChannel::write_quoted_fields(std::initializer_list<std::string_view> texts) const {
+    open_files().write_quoted_fields(number_, texts);
+}
+
+void OpenChannel::append_line(std::string_view text) const { open_files().append_line(number_, text); }
 
 void OpenChannel::close() {
     if (files_ == nullptr) return;

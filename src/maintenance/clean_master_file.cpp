@@ -37,7 +37,7 @@ Counts clean_up(Console& console, Files& files) {
     Counts counts;
     std::int16_t dots = 0;
     std::string_view line;
-    while (files.next_record_line(1, line)) {
+    while (master.next_record_line(line)) {
         if (dots == 1000) {
             console.write_text(".");
             console.show_progress();
@@ -47,7 +47,7 @@ Counts clean_up(Console& console, Files& files) {
         count_one(counts.lines);
         const std::string_view record = trimmed(line);
         if (bad_record(record)) continue;
-        files.append_line(2, record);
+        work.append_line(record);
         count_one(counts.kept);
     }
     master.close();

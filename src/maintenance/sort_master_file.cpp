@@ -23,7 +23,7 @@ SortTable load_sort_table(Files& files, std::int16_t lines) {
     table.reserve(static_cast<std::size_t>(lines) + 2);
     const OpenChannel master = files.open_for_reading(1, data_file::master);
     std::string_view line;
-    while (files.next_record_line(1, line)) {
+    while (master.next_record_line(line)) {
         // The file was counted a moment ago; one that grew past the count
         // meanwhile still may not pass the 16-bit counter.
         if (table.size() == 32767) throw FatalError("Overflow");
@@ -80,7 +80,7 @@ void sort_master_file(Console& console, Files& files) {
     std::string record;
     for (std::size_t slot = 0; slot < table.size(); ++slot) {
         table.record_into(slot, record);
-        files.append_line(1, record);
+        work.append_line(record);
     }
     work.close();
 

@@ -31,7 +31,7 @@ Scan scan_master_file(Files& files, std::string_view answer) {
     const OpenChannel master = files.open_for_reading(1, data_file::master);
     Scan scan;
     std::string_view line;
-    while (files.next_record_line(1, line)) {
+    while (master.next_record_line(line)) {
         if (scan.records == INT16_MAX) throw FatalError("Overflow");
         ++scan.records;
         if (same_password(line, key)) {
@@ -52,7 +52,7 @@ bool add_if_new(Files& files, std::string_view answer, int& record_count) {
     // the master file after it.
     if (record_count == INT16_MAX) throw FatalError("Overflow");
     OpenChannel master = files.open_for_appending(1, data_file::master);
-    files.append_line(1, upper(answer));
+    master.append_line(upper(answer));
     master.close();
     ++record_count;
     return true;

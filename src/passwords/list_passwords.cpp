@@ -10,6 +10,7 @@
 #include "console/text_rules.hpp"
 #include "files/file_names.hpp"
 #include "files/files.hpp"
+#include "passwords/dotted_rule.hpp"
 #include "passwords/passwords.hpp"
 #include "passwords/selection_prompts.hpp"
 
@@ -20,12 +21,6 @@ namespace {
 // exceeds 8.0: after the 33rd record of a page, not the 32nd.
 constexpr int records_per_page = 33;
 constexpr int selection_channel = 2;
-
-std::string dotted_rule() {
-    std::string rule = "  ";
-    for (int i = 0; i < 31; ++i) rule += ". ";
-    return rule;
-}
 
 void finish_head(Console& console, int page) {
     console.write_spaces(15);
@@ -97,7 +92,7 @@ void list_all(Console& console, Files& files, int total) {
     const OpenChannel master = files.open_for_reading(1, data_file::master);
     draw_all_head(console, 1);
     std::string_view line;
-    while (files.next_record_line(1, line))
+    while (master.next_record_line(line))
         if (!listing.show(line)) return;
     end_of_list_prompt(console, files, selection_channel);
 }
@@ -119,7 +114,7 @@ void list_from_letter(Console& console, Files& files, int total) {
     Listing listing(console, files, total);
     bool started = false;
     std::string_view line;
-    while (files.next_record_line(1, line)) {
+    while (master.next_record_line(line)) {
         // Records before the first one that begins with the letter are
         // skipped unseen and uncounted; from it on, every record is shown.
         if (!started && !starts_with_letter(line, letter)) continue;

@@ -11,6 +11,7 @@
 #include "console/text_rules.hpp"
 #include "files/file_names.hpp"
 #include "files/files.hpp"
+#include "passwords/dotted_rule.hpp"
 #include "passwords/passwords.hpp"
 #include "passwords/selection_prompts.hpp"
 #include "passwords/slot_table.hpp"
@@ -71,7 +72,7 @@ int scan(Files& files, const Criteria& criteria, SlotTable& table) {
     int count = 0;
     const OpenChannel master = files.open_for_reading(1, data_file::master);
     std::string_view line;
-    while (files.next_record_line(1, line)) {
+    while (master.next_record_line(line)) {
         const std::string_view record = trimmed(line);
         if (!meets(record, criteria)) continue;
         table.store(static_cast<std::size_t>(count), record);
@@ -100,10 +101,8 @@ void draw_page_head(Console& console, int page) {
     console.write_number(page);
     console.write_line();
     console.move_to(3, 5);
-    std::string rule = page == 1 ? "  " : "   ";
-    for (int i = 0; i < 31; ++i) rule += ". ";
-    if (page != 1) rule += ".";
-    console.write_line(rule);
+    // Later pages: one column on, one more dot.
+    console.write_line(page == 1 ? dotted_rule() : " " + dotted_rule() + ".");
 }
 
 void show_pages(Console& console, Files& files, const SlotTable& table, int count) {

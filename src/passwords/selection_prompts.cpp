@@ -11,7 +11,7 @@ namespace corvamel {
 
 void write_selection(Files& files, int channel, std::string_view password) {
     OpenChannel selection = files.open_for_writing(channel, data_file::selection);
-    files.write_quoted_fields(channel, {password});
+    selection.write_quoted_fields({password});
     selection.close();
 }
 

@@ -36,7 +36,7 @@ struct DrawTable {
 void fill(Files& files, DrawTable& table) {
     const OpenChannel master = files.open_for_reading(1, data_file::master);
     std::string_view line;
-    for (std::size_t k = 0; files.next_record_line(1, line); ++k) {
+    for (std::size_t k = 0; master.next_record_line(line); ++k) {
         if (k >= static_cast<std::size_t>(table.records)) throw FatalError("Subscript out of range");
         table.slots.store(k, trimmed(line));
         const std::size_t length = trimmed(table.slots.slot(k)).size();

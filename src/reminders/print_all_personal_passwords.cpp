@@ -55,13 +55,13 @@ void print_all_personal_passwords(Console& console, Files& files, Printer& print
     for (;;) {
         print_page_header(printer);
         while (entries < entries_per_page) {
-            if (files.end_of_file(1)) {
+            if (personal.end_of_file()) {
                 print_sheet_row(printer, frame_row);
                 printer.printer_new_page();
                 printer.printer_end_document();
                 return;
             }
-            const std::vector<std::string> pair = files.read_fields(1, 2);
+            const std::vector<std::string> pair = personal.read_fields(2);
             print_entry(printer, upper(pair[0]), upper(pair[1]));
             ++entries;
         }

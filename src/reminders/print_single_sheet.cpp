@@ -54,7 +54,7 @@ void send_back_to_main_menu(Console& console) {
 std::string read_field_password(Files& files) {
     const OpenChannel selection = open_needed_file(files, 1, data_file::selection, no_selection_way_on);
     std::string field;
-    while (!files.end_of_file(1)) field = trim(files.read_fields(1, 1).front());
+    while (!selection.end_of_file()) field = trim(selection.read_fields(1).front());
     return field;
 }
 
@@ -101,7 +101,7 @@ std::string add_to_personal_file(Console& console, Files& files) {
             } else {
                 console.write_line("Adding Record to File ...");
                 console.pause(1);
-                files.write_quoted_fields(1, {password, application});
+                personal.write_quoted_fields({password, application});
             }
             personal.close();
         }

@@ -11,7 +11,7 @@ std::string read_selection_text(Files& files) {
     std::string last;
     {
         const OpenChannel selection = open_needed_file(files, 1, data_file::selection, no_selection_way_on);
-        while (!files.end_of_file(1)) last = files.read_record_line(1);
+        while (!selection.end_of_file()) last = selection.read_record_line();
     }
     return trim(last);
 }

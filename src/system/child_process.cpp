@@ -1,5 +1,6 @@
 #include "system/child_process.hpp"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/syscall.h>
@@ -11,6 +12,7 @@
 #include <cstring>
 
 #include "system/descriptors.hpp"
+#include "system/signal_dispositions.hpp"
 #include "system/system_clock.hpp"
 
 extern char** environ;
@@ -67,12 +69,24 @@ int spawn_child(const std::vector<std::string>& argv, const SpawnFileActions* ac
     return error;
 }
 
-std::optional<int> wait_for_child(pid_t pid) {
+int spawn_fed_child(const std::vector<std::string>& argv, int input_fd, int errors_fd, pid_t& pid) {
+    SpawnFileActions actions;
+    actions.duplicate(input_fd, STDIN_FILENO);
+    actions.open(STDOUT_FILENO, "/dev/null", O_WRONLY);
+    if (errors_fd >= 0)
+        actions.duplicate(errors_fd, STDERR_FILENO);
+    else if (::isatty(STDERR_FILENO))
+        actions.open(STDERR_FILENO, "/dev/null", O_WRONLY);
+    return spawn_child(argv, &actions, pid);
+}
+
+ChildExit wait_for_child(pid_t pid) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return std::nullopt;
+        if (errno != EINTR) return ChildExit{};
     }
-    return status;
+    if (WIFSIGNALED(status)) return ChildExit::killed(WTERMSIG(status));
+    return ChildExit::exited(WEXITSTATUS(status));
 }
 
 namespace {
@@ -127,8 +141,12 @@ void drain_output(int fd, double deadline, const std::function<void(std::string_
     }
 }
 
-std::optional<int> collect_child_output(pid_t pid, int output_fd,
-                                        const std::function<void(std::string_view)>& take) {
+namespace {
+
+// Hands `take` what the child `pid` writes into `output_fd` (the read end of
+// the pipe on its standard output) until the child itself has ended and what
+// it wrote is read; then collects it.
+ChildExit collect_child_output(pid_t pid, int output_fd, const std::function<void(std::string_view)>& take) {
     const ChildEnd end(pid);
     const bool nonblocking = set_nonblocking(output_fd);
     bool output_open = true;
@@ -152,6 +170,25 @@ std::optional<int> collect_child_output(pid_t pid, int output_fd,
         }
     }
     return wait_for_child(pid);
+}
+
+}  // namespace
+
+ChildExit run_child_collecting_output(const std::vector<std::string>& argv,
+                                      const std::function<void(std::string_view)>& take) {
+    const InterruptsIgnored interrupts;
+    auto [output_end, child_end] = make_pipe();
+    if (!output_end) return ChildExit::not_started(errno);
+    pid_t pid = -1;
+    {
+        SpawnFileActions actions;
+        actions.open(STDIN_FILENO, "/dev/null", O_RDONLY);
+        actions.duplicate(child_end.get(), STDOUT_FILENO);
+        actions.duplicate(child_end.get(), STDERR_FILENO);
+        if (const int error = spawn_child(argv, &actions, pid)) return ChildExit::not_started(error);
+    }
+    child_end.reset();
+    return collect_child_output(pid, output_end.get(), take);
 }
 
 }  // namespace corvamel

@@ -6,11 +6,11 @@
 #include <sys/types.h>
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/child_exit.hpp"
 #include "system/unique_fd.hpp"
 
 namespace corvamel {
@@ -56,9 +56,17 @@ struct SpawnOptions {
 int spawn_child(const std::vector<std::string>& argv, const SpawnFileActions* actions, pid_t& pid,
                 SpawnOptions options = {});
 
-// The child's wait status, waiting through interruptions; nothing when it
-// cannot be waited for.
-std::optional<int> wait_for_child(pid_t pid);
+// Starts a child that reads what the program writes: its standard input
+// `input_fd` (the read end of a pipe whose write end the program keeps),
+// its standard output /dev/null and its standard error `errors_fd`. With
+// `errors_fd` -1 its standard error is the program's, unless that is a
+// terminal: what the child says must not land in the middle of the screen,
+// and it goes to /dev/null. Returns 0 with `pid` set, or the error number.
+int spawn_fed_child(const std::vector<std::string>& argv, int input_fd, int errors_fd, pid_t& pid);
+
+// How the child ended, waiting through interruptions; lost when it cannot
+// be waited for.
+ChildExit wait_for_child(pid_t pid);
 
 // Tells when a child has ended without collecting it (wait_for_child still
 // gets its status): a descriptor that becomes readable at its end where the
@@ -99,11 +107,15 @@ inline constexpr double output_drain_seconds = 0.1;
 // writing.
 void drain_output(int fd, double deadline, const std::function<void(std::string_view)>& take);
 
-// Hands `take` what the child `pid` writes into `output_fd` (the read end of
-// the pipe on its standard output) until the child itself has ended and what
-// it wrote is read. A process it started that keeps the pipe open (a
-// background job) is not waited for. Returns the child's wait status, or
-// nothing when it cannot be waited for.
-std::optional<int> collect_child_output(pid_t pid, int output_fd, const std::function<void(std::string_view)>& take);
+// Runs `argv` with its standard input on /dev/null and its standard output
+// and error into a pipe, and hands `take` what it writes there until the
+// child itself has ended and what it wrote is read. A process it started
+// that keeps the pipe open (a background job) is not waited for. Ctrl+C
+// and Ctrl+\ on a terminal the program shares with the child are the
+// child's business meanwhile: the program ignores SIGINT and SIGQUIT, as
+// system(3) does. A child that cannot be started (no pipe, no program) is
+// not_started with the error number.
+ChildExit run_child_collecting_output(const std::vector<std::string>& argv,
+                                      const std::function<void(std::string_view)>& take);
 
 }  // namespace corvamel

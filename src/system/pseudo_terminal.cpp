@@ -27,12 +27,6 @@ std::optional<PseudoTerminal> open_pseudo_terminal(const termios* settings, cons
     return terminal;
 }
 
-std::optional<winsize> terminal_size(int fd) {
-    winsize size{};
-    if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return std::nullopt;
-    return size;
-}
-
 void set_terminal_size(int master, const winsize& size) { ::ioctl(master, TIOCSWINSZ, &size); }
 
 pid_t foreground_group(int master) {

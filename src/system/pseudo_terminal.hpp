@@ -33,8 +33,6 @@ struct PseudoTerminal {
 // may be absent); nothing, with errno set, when the system gives none.
 std::optional<PseudoTerminal> open_pseudo_terminal(const termios* settings, const winsize* size);
 
-// The size of the terminal on `fd`, when it is one.
-std::optional<winsize> terminal_size(int fd);
 // Sets the size of a pseudo-terminal through its master side; the kernel
 // tells the child's foreground group (SIGWINCH).
 void set_terminal_size(int master, const winsize& size);

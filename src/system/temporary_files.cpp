@@ -1,14 +1,14 @@
 #include "system/temporary_files.hpp"
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <utility>
 
-#include "system/signal_dispositions.hpp"
+#include "system/ending_signals.hpp"
 
 namespace corvamel {
 namespace {
@@ -20,38 +20,18 @@ constexpr int slot_count = 16;
 std::atomic<char*> slots[slot_count];
 int registered = 0;  // changed outside handlers only
 
-constexpr int ending_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-struct Taken {
-    bool ours = false;
-    struct sigaction saved {};
-};
-Taken taken[sizeof ending_signals / sizeof(int)];
+// While a name is registered: the ending signals that would end the program
+// unseen are caught (another owner's, the terminal's, are caught already).
+std::optional<EndingSignalsCaught> caught;
 
-void remove_and_die(int signal_number) {
-    remove_temporary_files();
-    die_by_default_action(signal_number);
-}
-
-// Only signals that would end the program unseen: a handler someone else set
-// (the terminal's) stays, and one set to be ignored stays ignored.
 void take_ending_signals() {
-    for (std::size_t i = 0; i < std::size(ending_signals); ++i) {
-        struct sigaction now {};
-        if (sigaction(ending_signals[i], nullptr, &now) != 0 || now.sa_handler != SIG_DFL) continue;
-        set_signal_action(ending_signals[i], remove_and_die, 0, &taken[i].saved);
-        taken[i].ours = true;
-    }
+    set_ending_clean_up(EndingCleanUp::temporary_files, remove_temporary_files);
+    caught.emplace(false);
 }
 
 void give_back_ending_signals() {
-    for (std::size_t i = 0; i < std::size(ending_signals); ++i) {
-        if (!taken[i].ours) continue;
-        taken[i].ours = false;
-        struct sigaction now {};
-        // Put back only where ours is still the one set.
-        if (sigaction(ending_signals[i], nullptr, &now) == 0 && now.sa_handler == remove_and_die)
-            restore_signal_action(ending_signals[i], taken[i].saved);
-    }
+    caught.reset();
+    set_ending_clean_up(EndingCleanUp::temporary_files, nullptr);
 }
 
 }  // namespace

@@ -6,9 +6,9 @@
 // handler may; a name registered but not made yet is removed to no effect).
 //
 // While a name is registered, SIGTERM, SIGHUP, SIGINT and SIGQUIT that are at
-// their default action get a handler that removes every registered file and
-// then dies by the signal as before. A handler of the program's own that ends
-// it (the terminal's) calls remove_temporary_files() itself.
+// their default action are caught (system/ending_signals.hpp), and the
+// removal of every registered file is the first clean-up an ending signal
+// runs before the program dies of it, whoever caught the signal.
 #pragma once
 
 #include <string>

@@ -57,7 +57,6 @@ public:
     // to a child process that had the terminal); decoded keys stay.
     void drop_pending();
 
-    bool has_key() const { return !keys_.empty(); }
     std::optional<Key> next_key();
     // Takes the first decoded key equal to `key` out of the queue, wherever
     // it stands; false when there is none.

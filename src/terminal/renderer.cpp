@@ -40,6 +40,8 @@ void append_foreground(std::string& out, int pc, bool truecolor) {
         append_number(out, (pc & 8 ? 90 : 30) + ansi_index(pc));
 }
 
+// The program's own backgrounds are 0-7; a child's screen may also have the
+// bright ones, 8-15 (100-107).
 void append_background(std::string& out, int pc, bool truecolor) {
     if (truecolor)
         append_rgb(out, 48, pc);
@@ -193,14 +195,6 @@ private:
 };
 
 }  // namespace
-
-std::string sgr_colours(Colours colours, bool truecolor) {
-    std::string text;
-    append_foreground(text, colours.foreground, truecolor);
-    text += ';';
-    append_background(text, colours.background, truecolor);
-    return text;
-}
 
 std::string frame(const Screen& shown, const Screen& wanted, TerminalState& state, const RenderOptions& options) {
     std::string out;

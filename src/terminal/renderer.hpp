@@ -56,10 +56,4 @@ struct TerminalState {
 std::string frame(const Screen& shown, const Screen& wanted, TerminalState& state,
                   const RenderOptions& options = {});
 
-// SGR parameters for a PC colour pair, "FG;BG" (e.g. "37;44"), as 16-colour
-// ANSI or, with truecolor, 24-bit VGA colours. The program's own
-// backgrounds are 0-7; a child's screen may also have the bright ones,
-// 8-15 (100-107).
-std::string sgr_colours(Colours colours, bool truecolor);
-
 }  // namespace corvamel

@@ -9,6 +9,7 @@
 
 #include "core/fatal.hpp"
 #include "console/screen_text.hpp"
+#include "system/child_process.hpp"
 #include "system/descriptors.hpp"
 #include "system/system_clock.hpp"
 
@@ -24,6 +25,11 @@ float StreamBackend::time_of_day() { return local_time_of_day(); }
 
 void StreamBackend::present(const Screen& screen, Moment moment) {
     if (moment == Moment::wait) write_screen(screen);
+}
+
+Backend::ChildRun StreamBackend::run_child(const std::vector<std::string>& argv, const Screen&, Colours,
+                                           const std::function<void(std::string_view)>& output) {
+    return ChildRun{run_child_collecting_output(argv, output), std::nullopt};
 }
 
 void StreamBackend::finish(const Screen& screen) {

@@ -26,6 +26,9 @@ public:
     double monotonic_seconds() override;
     float time_of_day() override;
     bool is_screen() const override { return false; }
+    // The child reads /dev/null; its output goes to `output` through a pipe.
+    ChildRun run_child(const std::vector<std::string>& argv, const Screen& model, Colours colours,
+                       const std::function<void(std::string_view)>& output) override;
     void finish(const Screen& screen) override;
 
 private:

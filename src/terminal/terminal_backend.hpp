@@ -58,9 +58,10 @@ public:
     // The child runs on a pseudo-terminal of 80 columns by the program's
     // rows, in the settings the real terminal had before the program
     // started (cooked); the real one stays in raw mode and shows the
-    // child's screen, emulated, in the program's area (terminal_child.cpp).
-    std::optional<ChildRun> run_child_on_terminal(const std::vector<std::string>& argv, const Screen& model,
-                                                  Colours colours) override;
+    // child's screen, emulated, in the program's area (terminal_child.cpp);
+    // `output` is not called.
+    ChildRun run_child(const std::vector<std::string>& argv, const Screen& model, Colours colours,
+                       const std::function<void(std::string_view)>& output) override;
     void finish(const Screen& screen) override;
 
     // Working frames closer together than this are skipped (the latest
@@ -101,10 +102,9 @@ private:
 
     // Running a child (terminal_child.cpp): relays the child's terminal
     // until the child has ended, passing a stop signal on and killing what
-    // is left after the grace; returns its wait status, and in
-    // `unread_keys` the keys typed to it that it did not read.
-    std::optional<int> relay_child(pid_t pid, PseudoTerminal& terminal, ChildScreen& screen,
-                                   std::string& unread_keys);
+    // is left after the grace; returns how it ended, and in `unread_keys`
+    // the keys typed to it that it did not read.
+    ChildExit relay_child(pid_t pid, PseudoTerminal& terminal, ChildScreen& screen, std::string& unread_keys);
     // The terminal is the program's again after a child, whose last screen
     // is `picture`. Throws TerminalLost when a stop signal came meanwhile.
     void take_back_after_child(const Screen& picture, std::string_view unread_keys);

@@ -113,41 +113,42 @@ public:
 
 }  // namespace
 
-std::optional<Backend::ChildRun> TerminalBackend::run_child_on_terminal(const std::vector<std::string>& argv,
-                                                                        const Screen& model, Colours colours) {
+Backend::ChildRun TerminalBackend::run_child(const std::vector<std::string>& argv, const Screen& model,
+                                             Colours colours, const std::function<void(std::string_view)>&) {
     handle_signals();
     if (!wanted_drawn_) draw(wanted_);
     ChildRun run;
-    run.screen = model;
     const winsize size = child_size(options_.rows);
     std::optional<PseudoTerminal> terminal = open_pseudo_terminal(input_is_terminal_ ? &saved_ : nullptr, &size);
     if (!terminal) {
-        run.start_error = errno != 0 ? errno : EIO;
+        run.exit = ChildExit::not_started(errno != 0 ? errno : EIO);
+        run.screen = model;
         return run;
     }
     ChildScreen screen(model, colours, options_.rows);
 
     pid_t pid = -1;
+    int start_error = 0;
     {
         SpawnFileActions actions;
         // Opened by the child once it leads its session: its controlling terminal.
         actions.open(STDIN_FILENO, terminal->child_path.c_str(), O_RDWR);
         actions.duplicate(STDIN_FILENO, STDOUT_FILENO);
         actions.duplicate(STDIN_FILENO, STDERR_FILENO);
-        run.start_error = spawn_child(argv, &actions, pid,
-                                      SpawnOptions{.new_session = true, .terminal_type = child_terminal_type});
+        start_error = spawn_child(argv, &actions, pid,
+                                  SpawnOptions{.new_session = true, .terminal_type = child_terminal_type});
     }
     std::string unread;
-    if (run.start_error == 0) run.wait_status = relay_child(pid, *terminal, screen, unread);
+    run.exit = start_error != 0 ? ChildExit::not_started(start_error) : relay_child(pid, *terminal, screen, unread);
     // What the child left running on its terminal finds it hung up.
     terminal.reset();
     run.screen = screen.picture();
-    take_back_after_child(run.screen, unread);
+    take_back_after_child(*run.screen, unread);
     return run;
 }
 
-std::optional<int> TerminalBackend::relay_child(pid_t pid, PseudoTerminal& terminal, ChildScreen& screen,
-                                                std::string& unread_keys) {
+ChildExit TerminalBackend::relay_child(pid_t pid, PseudoTerminal& terminal, ChildScreen& screen,
+                                       std::string& unread_keys) {
     const int master = terminal.master.get();
     const ChildEnd end(pid);
     const CommandWatch watch(pid);
@@ -277,7 +278,7 @@ std::optional<int> TerminalBackend::relay_child(pid_t pid, PseudoTerminal& termi
             if (got > 0) screen.write(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
         }
     }
-    const std::optional<int> status = wait_for_child(pid);
+    const ChildExit exit = wait_for_child(pid);
     if (kill_at) {
         end_what_is_left(groups, *kill_at);
     } else {
@@ -285,7 +286,7 @@ std::optional<int> TerminalBackend::relay_child(pid_t pid, PseudoTerminal& termi
         // held, then what never reached it.
         unread_keys = unread_input(terminal.child_side.get()) + to_child;
     }
-    return status;
+    return exit;
 }
 
 void TerminalBackend::take_back_after_child(const Screen& picture, std::string_view unread_keys) {

@@ -7,10 +7,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
+#include "system/ending_signals.hpp"
 #include "system/job_control.hpp"
 #include "system/signal_dispositions.hpp"
-#include "system/temporary_files.hpp"
 
 namespace corvamel::terminal_signals {
 namespace {
@@ -40,16 +41,17 @@ bool atexit_registered = false;
 // it never stopped.
 bool suspend_ignored = false;
 
-constexpr int stop_signals[] = {SIGTERM, SIGHUP, SIGQUIT};
 constexpr int crash_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
-constexpr int other_signals[] = {SIGINT, SIGWINCH, SIGCONT, SIGTSTP, SIGALRM};
+constexpr int other_signals[] = {SIGWINCH, SIGCONT, SIGTSTP, SIGALRM};
+
+// The ending signals (SIGTERM, SIGHUP, SIGINT, SIGQUIT) while installed.
+std::optional<EndingSignalsCaught> ending;
 
 struct Saved {
     int signal;
     struct sigaction action;
 };
-Saved previous[sizeof stop_signals / sizeof(int) + sizeof crash_signals / sizeof(int) +
-               sizeof other_signals / sizeof(int)];
+Saved previous[sizeof crash_signals / sizeof(int) + sizeof other_signals / sizeof(int)];
 int previous_count = 0;
 
 void wake() {
@@ -61,33 +63,33 @@ void wake() {
     errno = saved_errno;
 }
 
-[[noreturn]] void die_by(int signal_number) {
-    remove_temporary_files();  // copies of passwords made for a moment
+// The terminal's clean-up before the program dies of a signal: what is
+// left of a command that runs is killed, then the terminal given back.
+void clean_up() noexcept {
     for (const pid_t group : command_groups)
         if (group > 1) kill(-group, SIGKILL);
     restore_now();
-    die_by_default_action(signal_number);
 }
 
-void on_stop(int signal_number) {
-    if (stop_flag != 0) {
-        // Asked twice. While a command is being ended the main loop is at
-        // work on it, its grace running (and the alarm behind it).
-        if (command_groups[0] != 0) return;
-        die_by(signal_number);
-    }
+// A stop signal is the main loop's to act on: it ends the program the way
+// every exit does. SIGINT sent by kill (the terminal itself sends Ctrl+C as
+// a byte) ends it at once, and so does a stop signal asked twice, except
+// while a command is being ended: the main loop is at work on it, its grace
+// running (and the alarm behind it).
+bool take_up(int signal_number) noexcept {
+    if (signal_number == SIGINT) return false;
+    if (stop_flag != 0) return command_groups[0] != 0;
     stop_flag = signal_number;
     alarm(stop_grace_seconds);
     wake();
+    return true;
 }
 
 void on_alarm(int) {
-    if (stop_flag != 0) die_by(stop_flag);
+    if (stop_flag != 0) end_by_signal(stop_flag);
 }
 
-void on_crash(int signal_number) { die_by(signal_number); }
-
-void on_interrupt(int signal_number) { die_by(signal_number); }
+void on_crash(int signal_number) { end_by_signal(signal_number); }
 
 void on_resize(int) {
     resized_flag = 1;
@@ -107,14 +109,7 @@ void on_suspend(int signal_number) {
     if (stop_as_job) {
         // Stopped by the default action, as the terminal's own Ctrl+Z
         // would stop a program: the shell reports a stopped job.
-        set_signal_action(signal_number, SIG_DFL);
-        sigset_t stopping;
-        sigemptyset(&stopping);
-        sigaddset(&stopping, signal_number);
-        sigprocmask(SIG_UNBLOCK, &stopping, nullptr);
-        raise(signal_number);
-        sigprocmask(SIG_BLOCK, &stopping, nullptr);
-        set_signal_action(signal_number, on_suspend, SA_RESTART);
+        stop_by_default_action(signal_number, on_suspend, SA_RESTART);
     } else {
         kill(getpid(), SIGSTOP);
     }
@@ -144,9 +139,10 @@ void install(int input_fd, int output_fd, const termios& saved) {
     continued_flag = 0;
     if (wake_pipe[0] < 0 && pipe2(wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) wake_pipe[0] = wake_pipe[1] = -1;
     previous_count = 0;
-    for (int s : stop_signals) handle(s, on_stop, SA_RESTART);
+    set_ending_clean_up(EndingCleanUp::terminal, clean_up);
+    set_ending_signal_taker(take_up);
+    ending.emplace(true);
     for (int s : crash_signals) handle(s, on_crash, SA_RESETHAND | SA_NODEFER);
-    handle(SIGINT, on_interrupt, SA_RESTART);
     handle(SIGWINCH, on_resize, SA_RESTART);
     handle(SIGCONT, on_continue, SA_RESTART);
     handle(SIGTSTP, on_suspend, SA_RESTART);
@@ -167,6 +163,9 @@ void uninstall() {
     stop_flag = 0;
     for (int i = previous_count - 1; i >= 0; --i) restore_signal_action(previous[i].signal, previous[i].action);
     previous_count = 0;
+    ending.reset();
+    set_ending_signal_taker(nullptr);
+    set_ending_clean_up(EndingCleanUp::terminal, nullptr);
     installed = false;
 }
 

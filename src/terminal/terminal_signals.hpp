@@ -5,9 +5,14 @@
 // three exceptions that cannot wait for it: a crash signal, SIGINT sent by
 // kill (the terminal itself sends Ctrl+C as a byte), and a second stop
 // signal (or a first one the program did not act on within a few seconds).
-// Those write a precomputed restore string and restore the saved termios
-// (both async-signal-safe), kill what is left of a command that runs, and
-// then die by the signal's default action. SIGTSTP gives the terminal back
+// Those end the program through the registry of ending signals
+// (system/ending_signals.hpp), which catches SIGTERM, SIGHUP, SIGINT and
+// SIGQUIT and lets the terminal take a stop signal up first: its clean-ups
+// run in order, the temporary copies of passwords removed, then the
+// terminal's own (what is left of a command that runs killed, the
+// precomputed restore string written and the saved termios restored, all
+// async-signal-safe), and the program dies by the signal's default action.
+// SIGTSTP gives the terminal back
 // before the program stops; SIGCONT is reported so the terminal can be
 // taken again. A stop signal that arrives while a command runs is passed on
 // to the command by the main loop, which holds off the emergency path

@@ -261,23 +261,26 @@ TEST_F(CommandInterpreterTest, InterruptsGoToTheChildNotTheProgram) {
 // written over it and the cursor where the child left it.
 class TerminalLikeBackend : public ScriptedBackend {
 public:
-    std::optional<ChildRun> run_child_on_terminal(const std::vector<std::string>& argv, const Screen& model,
-                                                  Colours colours) override {
+    ChildRun run_child(const std::vector<std::string>& argv, const Screen& model, Colours colours,
+                       const std::function<void(std::string_view)>&) override {
         ++runs;
         shown_at_start = presented_now;
         given_model = model;
         given_colours = colours;
         last_argv = argv;
         ChildRun run;
-        run.start_error = start_error;
-        if (start_error != 0) return run;
         run.screen = model;
+        if (start_error != 0) {
+            run.exit = ChildExit::not_started(start_error);
+            return run;
+        }
+        Screen& screen = *run.screen;
         for (const auto& [row, text] : child_rows)
             for (std::size_t i = 0; i < text.size(); ++i)
-                run.screen.at(row, 1 + static_cast<int>(i)) = Cell{static_cast<std::uint8_t>(text[i]), Colours{14, 4}};
-        run.screen.cursor_row = cursor.first;
-        run.screen.cursor_column = cursor.second;
-        run.wait_status = exit_code << 8;
+                screen.at(row, 1 + static_cast<int>(i)) = Cell{static_cast<std::uint8_t>(text[i]), Colours{14, 4}};
+        screen.cursor_row = cursor.first;
+        screen.cursor_column = cursor.second;
+        run.exit = ChildExit::exited(exit_code);
         return run;
     }
     void present(const Screen& screen, Moment moment) override {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -32,6 +34,54 @@ protected:
 using testing::fatal_message;
 using testing::fatal_stop;
 
+// The descriptors the process has open: a document holds one (or two, the
+// pipe to a spooler and the file its messages go to) until it ends.
+std::ptrdiff_t open_descriptors() {
+    return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator{});
+}
+
+// Whether a child of the process is still to be reaped: a spooler that was
+// not waited for.
+bool child_left() { return waitpid(-1, nullptr, WNOHANG) >= 0; }
+
+// A printer of the tests' own: what the layout sends, and when the
+// document opens and ends.
+class RecordingTransport : public PrinterTransport {
+public:
+    explicit RecordingTransport(std::string& log) : log_(log) {}
+    void open() override {
+        if (!open_) log_ += "[open]";
+        open_ = true;
+    }
+    void send(std::string_view bytes) override {
+        open();
+        log_ += bytes;
+    }
+    void end_document() override {
+        if (open_) log_ += "[end]";
+        open_ = false;
+    }
+    void abandon() noexcept override {
+        if (open_) log_ += "[abandon]";
+        open_ = false;
+    }
+
+private:
+    std::string& log_;
+    bool open_ = false;
+};
+
+TEST(PrinterLayout, TheFirstOutputOfADocumentOpensItEvenWhenItSendsNothing) {
+    std::string log;
+    Printer printer(std::make_unique<RecordingTransport>(log));
+    printer.printer_tab_to(1);  // already there: nothing to send
+    printer.printer_end_document();
+    printer.printer_end_document();  // nothing open: nothing happens
+    printer.printer_write_text("A");
+    printer.close();
+    EXPECT_EQ(log, "[open][end][open]A[abandon]");
+}
+
 TEST_F(PrinterTest, TabToFollowsTheTabRulesOnThePrinterColumn) {
     struct Case {
         int start_column;
@@ -49,12 +99,14 @@ TEST_F(PrinterTest, TabToFollowsTheTabRulesOnThePrinterColumn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("from " + std::to_string(c.start_column) + " to " + std::to_string(c.target));
-        fs::remove(folder_ / "lpt");
-        Printer printer(path("lpt"));
-        printer.printer_write_text(std::string(static_cast<std::size_t>(c.start_column - 1), 'x'));
+        std::string log;
+        Printer printer(std::make_unique<RecordingTransport>(log));
+        const std::string before(static_cast<std::size_t>(c.start_column - 1), 'x');
+        printer.printer_write_text(before);
         printer.printer_tab_to(c.target);
         printer.printer_end_document();
-        EXPECT_EQ(contents("lpt"), std::string(static_cast<std::size_t>(c.start_column - 1), 'x') + c.sent);
+        EXPECT_EQ(log, "[open]" + before + c.sent + "[end]");
+        EXPECT_EQ(printer.column(), 1) << "a new document starts in column 1";
     }
 }
 
@@ -116,13 +168,15 @@ TEST_F(PrinterTest, AFileTargetIsCreatedPrivate) {
 }
 
 TEST_F(PrinterTest, EachDocumentOpensTheChannelAgain) {
+    const std::ptrdiff_t before = open_descriptors();
     Printer printer("|cat >> '" + path("out") + "'; echo run >> '" + path("runs") + "'");
-    EXPECT_FALSE(printer.is_open());
+    EXPECT_EQ(open_descriptors(), before) << "nothing is opened before the first output";
     printer.printer_write_line("one");
-    EXPECT_TRUE(printer.is_open());
+    EXPECT_GT(open_descriptors(), before);
     printer.printer_new_page();
     printer.printer_end_document();
-    EXPECT_FALSE(printer.is_open());
+    EXPECT_EQ(open_descriptors(), before);
+    EXPECT_FALSE(child_left());
     // The spooler has finished by the time the document has ended.
     EXPECT_EQ(contents("out"), "one\r\n\f");
     printer.printer_write_line("two");
@@ -197,6 +251,7 @@ TEST_F(PrinterTest, Faults) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const std::ptrdiff_t before = open_descriptors();
         Printer printer(c.target);
         const testing::FatalStop stop = fatal_stop([&] {
             printer.printer_write_text(c.document);
@@ -209,7 +264,8 @@ TEST_F(PrinterTest, Faults) {
             EXPECT_EQ(stop.cause.substr(0, c.cause.size()), c.cause) << stop.cause;
             EXPECT_NE(stop.cause.find(c.also, c.cause.size()), std::string::npos) << stop.cause;
         }
-        EXPECT_FALSE(printer.is_open());
+        EXPECT_EQ(open_descriptors(), before) << "the document is closed after its fault";
+        EXPECT_FALSE(child_left()) << "the spooler is waited for";
     }
 }
 
@@ -244,9 +300,11 @@ TEST_F(PrinterTest, TheSpoolersMessagesNeverReachTheProgramsStandardError) {
 
 TEST_F(PrinterTest, CloseWaitsForTheSpoolerAndReportsNothing) {
     Printer printer("|cat > '" + path("out") + "'; exit 4");
+    const std::ptrdiff_t before = open_descriptors();
     printer.printer_write_text("half a sheet");
     printer.close();
-    EXPECT_FALSE(printer.is_open());
+    EXPECT_EQ(open_descriptors(), before);
+    EXPECT_FALSE(child_left());
     EXPECT_EQ(contents("out"), "half a sheet");
 }
 

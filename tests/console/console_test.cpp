@@ -1,6 +1,7 @@
 // The console's write, key line, keyboard and pause rules, on the model.
 #include <gtest/gtest.h>
 
+#include "console/child_output.hpp"
 #include "console/console.hpp"
 #include "support/scripted_backend.hpp"
 #include "console/screen_text.hpp"
@@ -89,7 +90,7 @@ TEST_F(ConsoleTest, TextsAndBlanksMatchCharacterByCharacter) {
                 console.write_text(text);
                 const int left = screen_columns + 1 - other.screen().cursor_column;
                 if (other.screen().cursor_column != 1 && length > left) other.line_end();
-                for (char ch : text) other.write_child_character(static_cast<std::uint8_t>(ch));
+                ChildOutput(other).feed(text);
                 SCOPED_TRACE("row " + std::to_string(row) + " column " + std::to_string(column) + " length " +
                              std::to_string(length));
                 ASSERT_TRUE(console.screen() == other.screen());
@@ -97,7 +98,7 @@ TEST_F(ConsoleTest, TextsAndBlanksMatchCharacterByCharacter) {
                 for (int to : {1, 12, 60, 80}) {
                     console.tab_to(to);
                     if (other.screen().cursor_column > to) other.line_end();
-                    while (other.screen().cursor_column < to) other.write_child_character(' ');
+                    while (other.screen().cursor_column < to) ChildOutput(other).feed(" ");
                     ASSERT_TRUE(console.screen() == other.screen()) << "tab_to " << to;
                     ASSERT_EQ(cursor(), std::make_pair(other.screen().cursor_row, other.screen().cursor_column));
                 }
@@ -123,21 +124,22 @@ TEST_F(ConsoleTest, LongTextsMatchCharacterByCharacter) {
             for (int length : lengths) {
                 std::string text;
                 for (int i = 0; i < length; ++i) text += static_cast<char>('!' + next() % 94);
+                const bool keys_shown = row % 2 == 0 && row != key_line_row;
                 for (Console* c : {&console, &other}) {
-                    c->show_soft_keys(row % 2 == 0 && row != key_line_row);
+                    c->show_soft_keys(keys_shown);
                     c->set_colours(7, 1);
                     c->clear_screen();
-                    for (int r = 1; r <= (c->soft_keys_shown() ? text_rows : screen_rows); ++r) {
+                    for (int r = 1; r <= (keys_shown ? text_rows : screen_rows); ++r) {
                         c->move_to(r, 1);
                         c->write_text(std::string(r % 3 == 0 ? 80 : 10 * r % 80, static_cast<char>('A' + r)));
                     }
                     c->set_colours(14, 4);
-                    c->move_to(row == key_line_row && c->soft_keys_shown() ? text_rows : row, column);
+                    c->move_to(row == key_line_row && keys_shown ? text_rows : row, column);
                 }
                 console.write_text(text);
                 const int left = screen_columns + 1 - other.screen().cursor_column;
                 if (other.screen().cursor_column != 1 && length > left) other.line_end();
-                for (char ch : text) other.write_child_character(static_cast<std::uint8_t>(ch));
+                ChildOutput(other).feed(text);
                 SCOPED_TRACE("row " + std::to_string(row) + " column " + std::to_string(column) + " length " +
                              std::to_string(length));
                 ASSERT_TRUE(console.screen() == other.screen());
@@ -343,8 +345,9 @@ TEST_F(ConsoleTest, CtrlTTogglesTheKeyLine) {
     console.define_soft_key(2, "Backup\r");
     backend.type("a<c-t>b<enter>");
     EXPECT_EQ(console.read_line(), "ab");
-    EXPECT_TRUE(console.soft_keys_shown());
     EXPECT_EQ(row(25).substr(0, 9), "1       2");
+    console.clear_screen();
+    EXPECT_EQ(row(25).substr(0, 9), "1       2") << "the key line stays on";
 }
 
 TEST_F(ConsoleTest, CtrlCBreaksOffBehindTheTypedText) {

@@ -2,8 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include "support/utf8.hpp"
+
 namespace corvamel {
 namespace {
+
+// The character a code's glyph is, read back from its UTF-8.
+char32_t glyph_character(std::uint8_t code) {
+    const std::string_view utf8 = cp437_utf8(code);
+    char32_t value = 0;
+    if (testing::utf8_character(utf8, value) == utf8.size()) return value;
+    return utf8.size() == 1 ? static_cast<char32_t>(static_cast<unsigned char>(utf8[0])) : U'\uFFFD';
+}
 
 TEST(Cp437, Glyphs) {
     const struct {
@@ -27,7 +37,7 @@ TEST(Cp437, Glyphs) {
         {0xFF, 0x00A0, "\u00A0"},          // no-break space
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(cp437_unicode(c.code), c.unicode) << int(c.code);
+        EXPECT_EQ(glyph_character(c.code), c.unicode) << int(c.code);
         EXPECT_EQ(cp437_utf8(c.code), c.utf8) << int(c.code);
     }
 }
@@ -35,9 +45,9 @@ TEST(Cp437, Glyphs) {
 TEST(Cp437, EveryCodeButZeroComesBackFromItsGlyph) {
     for (int code = 1; code < 256; ++code) {
         const auto c = static_cast<std::uint8_t>(code);
-        EXPECT_EQ(cp437_from_unicode(cp437_unicode(c)), c) << code;
+        EXPECT_EQ(cp437_from_unicode(glyph_character(c)), c) << code;
     }
-    EXPECT_EQ(cp437_from_unicode(cp437_unicode(0)), std::uint8_t{0x20});
+    EXPECT_EQ(cp437_from_unicode(glyph_character(0)), std::uint8_t{0x20});
 }
 
 TEST(Cp437, AsciiIsItsOwnCode) {
@@ -53,8 +63,11 @@ TEST(Cp437, CharactersWithoutAGlyphHaveNoCode) {
 TEST(Cp437, EveryGlyphIsOneUtf8Character) {
     for (int code = 0; code < 256; ++code) {
         const auto text = cp437_utf8(static_cast<std::uint8_t>(code));
-        const char32_t u = cp437_unicode(static_cast<std::uint8_t>(code));
-        EXPECT_EQ(text.size(), u < 0x80 ? 1u : u < 0x800 ? 2u : 3u) << code;
+        char32_t value = 0;
+        if (text.size() == 1)
+            EXPECT_LT(static_cast<unsigned char>(text[0]), 0x80) << code;
+        else
+            EXPECT_EQ(testing::utf8_character(text, value), text.size()) << code;
     }
 }
 

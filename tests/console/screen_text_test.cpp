@@ -9,12 +9,22 @@
 #include <string>
 #include <vector>
 
+#include "console/cp437.hpp"
 #include "console/row_codes.hpp"
 #include "console/screen.hpp"
 #include "console/screen_text.hpp"
 
 namespace corvamel {
 namespace {
+
+// The plain form, one glyph after the other, which the fast one must match.
+std::string screen_row_text_plain(const Screen& screen, int row) {
+    int last = screen_columns;
+    while (last > 0 && (screen.at(row, last).ch == ' ' || screen.at(row, last).ch == 0)) --last;
+    std::string text;
+    for (int column = 1; column <= last; ++column) text += cp437_utf8(screen.at(row, column).ch);
+    return text;
+}
 
 void put(Screen& screen, int row, const std::string& codes) {
     for (int column = 1; column <= screen_columns; ++column)

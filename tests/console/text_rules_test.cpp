@@ -72,28 +72,5 @@ TEST(Trim, Table) {
     }
 }
 
-TEST(CompareText, Table) {
-    const struct {
-        std::string a, b;
-        int order;
-    } cases[] = {
-        {"AB", "ABC", -1},
-        {"B", "ABC", 1},
-        {"a", "B", 1},
-        {"ABC", "ABC", 0},
-        {"", "", 0},
-        {"", "A", -1},
-        {"Z", codes({129}), -1},  // unsigned: 129 is above every ASCII code
-        {codes({255}), codes({128}), 1},
-        {"AB ", "AB", 1},         // blanks count
-        {"AB              ", "ABC             ", -1},
-        {codes({'A', 0}), "A", 1},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(compare_text(c.a, c.b), c.order) << c.a << " vs " << c.b;
-        EXPECT_EQ(compare_text(c.b, c.a), -c.order) << c.b << " vs " << c.a;
-    }
-}
-
 }  // namespace
 }  // namespace corvamel

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "file_test_support.hpp"
 #include "files/files.hpp"
@@ -72,6 +73,34 @@ TEST(OpenChannel, AHandleDoesNotCloseALaterOpeningOfItsNumber) {
         EXPECT_EQ(files.read_record_line(1), "\"PICK\"");
     }
     EXPECT_EQ(fatal_message([&] { files.read_record_line(1); }), "Bad file number");
+}
+
+TEST(OpenChannel, ReadsAndWritesThroughAHandleReachItsOpeningAlone) {
+    TempFolder folder;
+    folder.put("PassMast.arc", "MASTER\r\nSECOND\r\n");
+    folder.put("Selected.dat", "\"PICK\"\r\n");
+    Files files(folder.path());
+    const OpenChannel master = files.open_for_reading(1, "PassMast.arc");
+    {
+        OpenChannel personal = files.open_for_appending(2, "PerPass.dat");
+        std::string_view line;
+        ASSERT_TRUE(master.next_record_line(line));
+        personal.write_quoted_fields({line, "APP"});
+        personal.append_line("PLAIN");
+        personal.close();
+    }
+    EXPECT_EQ(folder.get("PerPass.dat"), "\"MASTER\",\"APP\"\r\nPLAIN\r\n");
+
+    // Its channel closed and the number opened again for another file: the
+    // old handle neither reads the new opening nor takes its lines.
+    files.close_all_files();
+    const OpenChannel selection = files.open_for_reading(1, "Selected.dat");
+    EXPECT_EQ(fatal_message([&] { master.read_record_line(); }), "Bad file number");
+    EXPECT_EQ(fatal_message([&] { master.end_of_file(); }), "Bad file number");
+    EXPECT_EQ(fatal_message([&] { master.read_fields(1); }), "Bad file number");
+    EXPECT_EQ(selection.read_fields(1), std::vector<std::string>{"PICK"});
+    EXPECT_TRUE(selection.end_of_file());
+    EXPECT_EQ(fatal_message([&] { OpenChannel().append_line("X"); }), "Bad file number");
 }
 
 TEST(OpenChannel, AMovedHandleClosesOnce) {

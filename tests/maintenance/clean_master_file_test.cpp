@@ -144,7 +144,8 @@ TEST_F(CleanMasterFile, LeavesTheKeyLineAsTheMenuLeftIt) {
     folder.put("PassMast.arc", "A\r\n");
     clean("y<enter>");
     for (const std::string& screen : backend.screens()) EXPECT_EQ(line_of(screen, 25), key_line);
-    EXPECT_TRUE(console.soft_keys_shown());
+    console.clear_screen();
+    EXPECT_EQ(line_of(screen_text(console.screen()), 25), key_line) << "the key line stays on";
 }
 
 TEST_F(CleanMasterFile, FailuresLeaveTheMasterFileAsItWas) {

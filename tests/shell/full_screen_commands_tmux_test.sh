@@ -56,8 +56,13 @@ if command -v less > /dev/null; then
     run "less '$work/numbers.txt'; echo after-less"
     wait_for -E '^1$'
     keys Down Down Down
-    wait_for -E '^4$'
+    # Line 4 is on the first page too: the scroll shows in line 1 going.
+    for _ in $(seq 200); do
+        pane | grep -qx '1' || break
+        sleep 0.05
+    done
     pane | grep -qx '1' && fail "less did not scroll with the arrow keys"
+    wait_for -E '^4$'
     keys q
     wait_for 'after-less'
     # The screen under less is back, and the output goes on from there.

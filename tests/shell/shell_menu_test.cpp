@@ -62,7 +62,8 @@ TEST_F(ShellMenuTest, TheMenuHidesTheKeyLineAndOption3Returns) {
     const std::vector<std::string> rows = screen(0);
     EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 12), menu_rows);
     EXPECT_EQ(rows[24], "");
-    EXPECT_FALSE(console.soft_keys_shown());
+    console.clear_screen();
+    EXPECT_EQ(screen_row_text(console.screen(), 25), "") << "the key line stays off";
     EXPECT_EQ(calls(), "");
 }
 

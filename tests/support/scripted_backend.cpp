@@ -2,13 +2,20 @@
 
 #include "core/fatal.hpp"
 #include "console/screen_text.hpp"
+#include "support/key_notation.hpp"
+#include "system/child_process.hpp"
 
 namespace corvamel {
 
 void ScriptedBackend::type(std::string_view notation) { type_at(now_, notation); }
 
 void ScriptedBackend::type_at(double seconds, std::string_view notation) {
-    for (const Key& key : keys_from_notation(notation)) keys_.push_back(Timed{seconds, key});
+    for (const Key& key : testing::keys_from_notation(notation)) keys_.push_back(Timed{seconds, key});
+}
+
+Backend::ChildRun ScriptedBackend::run_child(const std::vector<std::string>& argv, const Screen&, Colours,
+                                             const std::function<void(std::string_view)>& output) {
+    return ChildRun{run_child_collecting_output(argv, output), std::nullopt};
 }
 
 void ScriptedBackend::present(const Screen& screen, Moment moment) {

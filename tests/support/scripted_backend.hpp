@@ -14,7 +14,7 @@ namespace corvamel {
 
 class ScriptedBackend : public Backend {
 public:
-    // Keys in the notation of keys.hpp, already typed (type-ahead).
+    // Keys in the notation of support/key_notation.hpp, already typed (type-ahead).
     void type(std::string_view notation);
     // Keys that are pressed when the fake clock reaches `seconds`.
     void type_at(double seconds, std::string_view notation);
@@ -38,6 +38,9 @@ public:
     double monotonic_seconds() override { return now_; }
     float time_of_day() override;
     bool is_screen() const override { return screen_; }
+    // As in stream mode: the child reads /dev/null, its output goes to `output`.
+    ChildRun run_child(const std::vector<std::string>& argv, const Screen& model, Colours colours,
+                       const std::function<void(std::string_view)>& output) override;
     void set_is_screen(bool on) { screen_ = on; }
     void finish(const Screen& screen) override;
 

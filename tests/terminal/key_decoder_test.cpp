@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "support/key_notation.hpp"
+
 namespace corvamel {
 namespace {
+
+using testing::key_notation;
 
 std::vector<Key> decode(std::string_view bytes, KeyDecoder::Input input = KeyDecoder::Input::terminal) {
     KeyDecoder decoder(input);
@@ -18,48 +21,10 @@ std::vector<Key> decode(std::string_view bytes, KeyDecoder::Input input = KeyDec
     return keys;
 }
 
-// The keys in the notation of keys.hpp; a key without a character is <none>.
-std::string notation(const std::vector<Key>& keys) {
-    static const std::pair<Special, const char*> names[] = {
-        {Special::up, "<up>"}, {Special::down, "<down>"}, {Special::left, "<left>"},
-        {Special::right, "<right>"}, {Special::ctrl_left, "<c-left>"}, {Special::ctrl_right, "<c-right>"},
-        {Special::home, "<home>"}, {Special::end, "<end>"}, {Special::ctrl_end, "<c-end>"},
-        {Special::insert, "<ins>"}, {Special::del, "<del>"}, {Special::other, "<none>"},
-    };
-    std::string text;
-    for (const Key& key : keys) {
-        if (key.special == Special::function) {
-            text += "<f" + std::to_string(key.function_number) + ">";
-        } else if (key.special != Special::none) {
-            for (const auto& [special, name] : names)
-                if (special == key.special) text += name;
-        } else if (key.ch == key_enter) {
-            text += "<enter>";
-        } else if (key.ch == key_escape) {
-            text += "<esc>";
-        } else if (key.ch == key_backspace) {
-            text += "<bs>";
-        } else if (key.ch == key_tab) {
-            text += "<tab>";
-        } else if (key.ch == key_ctrl_t) {
-            text += "<c-t>";
-        } else if (key.ch == key_ctrl_c) {
-            text += "<c-c>";
-        } else if (key.ch >= 0x20 && key.ch < 0x7f && key.ch != '<') {
-            text += static_cast<char>(key.ch);
-        } else {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "<x%02x>", key.ch);
-            text += hex;
-        }
-    }
-    return text;
-}
-
 struct Case {
     const char* what;
     std::string bytes;
-    std::string keys;  // as notation() writes them
+    std::string keys;  // as key_notation() writes them
 };
 
 // What each terminal family sends for the keys of the console, and what the
@@ -92,22 +57,22 @@ const Case families[] = {
     // modifiers: Shift leaves an editing key alone, the rest are keys without a character
     {"Shift+Left", "\x1b[1;2D", "<left>"},
     {"Ctrl+Shift+Left", "\x1b[1;6D", "<c-left>"},
-    {"Alt+Left", "\x1b[1;3D", "<none>"},
-    {"Shift+F1", "\x1b[1;2P", "<none>"},
-    {"Ctrl+F5", "\x1b[15;5~", "<none>"},
-    {"Ctrl+Home", "\x1b[1;5H", "<none>"},
-    {"Ctrl+Del", "\x1b[3;5~", "<none>"},
+    {"Alt+Left", "\x1b[1;3D", "<other>"},
+    {"Shift+F1", "\x1b[1;2P", "<other>"},
+    {"Ctrl+F5", "\x1b[15;5~", "<other>"},
+    {"Ctrl+Home", "\x1b[1;5H", "<other>"},
+    {"Ctrl+Del", "\x1b[3;5~", "<other>"},
     {"SS3 with a modifier", "\x1bO5D", "<c-left>"},
     // consumed whole, naming no key
-    {"Page Up/Down", "\x1b[5~\x1b[6~", "<none><none>"},
-    {"F11 F12", "\x1b[23~\x1b[24~", "<none><none>"},
-    {"focus in/out", "\x1b[I\x1b[O", "<none><none>"},
-    {"bracketed paste marks", "\x1b[200~ab\x1b[201~", "<none>ab<none>"},
-    {"device attributes reply", "\x1b[?62;22c", "<none>"},
-    {"a cursor report's shape is no key of ours", "\x1b[12;40R", "<none>"},
-    {"kitty CSI u", "\x1b[97;5u", "<none>"},
-    {"intermediate byte", "\x1b[1 q", "<none>"},
-    {"over-long sequence", "\x1b[" + std::string(200, '1') + "~x", "<none>x"},
+    {"Page Up/Down", "\x1b[5~\x1b[6~", "<other><other>"},
+    {"F11 F12", "\x1b[23~\x1b[24~", "<other><other>"},
+    {"focus in/out", "\x1b[I\x1b[O", "<other><other>"},
+    {"bracketed paste marks", "\x1b[200~ab\x1b[201~", "<other>ab<other>"},
+    {"device attributes reply", "\x1b[?62;22c", "<other>"},
+    {"a cursor report's shape is no key of ours", "\x1b[12;40R", "<other>"},
+    {"kitty CSI u", "\x1b[97;5u", "<other>"},
+    {"intermediate byte", "\x1b[1 q", "<other>"},
+    {"over-long sequence", "\x1b[" + std::string(200, '1') + "~x", "<other>x"},
     // Esc on its own and before other bytes
     {"ESC ESC", "\x1b\x1b", "<esc><esc>"},
     {"ESC ESC [A", "\x1b\x1b[A", "<esc><up>"},
@@ -122,37 +87,37 @@ const Case families[] = {
     {"pound sign", "\xc2\xa3", "<x9c>"},
     {"full block", "\xe2\x96\x88", "<xdb>"},
     {"smiley", "\xe2\x98\xba", "<x01>"},
-    {"no glyph: euro sign", "\xe2\x82\xac", "<none>"},
-    {"no glyph: emoji", "\xf0\x9f\x98\x80", "<none>"},
-    {"overlong encoding", "\xc0\xaf", "<none><none>"},
-    {"stray continuation", "\x80" "a", "<none>a"},
-    {"lead byte then ASCII", "\xc3" "a", "<none>a"},
-    {"encoded surrogate", "\xed\xa0\x80", "<none>"},
-    {"cut at the end", "\xe2\x96", "<none>"},
-    {"byte never in UTF-8", "\xff", "<none>"},
+    {"no glyph: euro sign", "\xe2\x82\xac", "<other>"},
+    {"no glyph: emoji", "\xf0\x9f\x98\x80", "<other>"},
+    {"overlong encoding", "\xc0\xaf", "<other><other>"},
+    {"stray continuation", "\x80" "a", "<other>a"},
+    {"lead byte then ASCII", "\xc3" "a", "<other>a"},
+    {"encoded surrogate", "\xed\xa0\x80", "<other>"},
+    {"cut at the end", "\xe2\x96", "<other>"},
+    {"byte never in UTF-8", "\xff", "<other>"},
 };
 
 TEST(KeyDecoder, DecodesEveryFamily) {
-    for (const Case& c : families) EXPECT_EQ(notation(decode(c.bytes)), c.keys) << c.what;
+    for (const Case& c : families) EXPECT_EQ(key_notation(decode(c.bytes)), c.keys) << c.what;
 }
 
 TEST(KeyDecoder, EnterAndLineFeed) {
     // On a terminal each byte is a key of its own (Enter, then Ctrl+J or keypad Enter).
-    EXPECT_EQ(notation(decode("\r\n\n")), "<enter><enter><enter>");
+    EXPECT_EQ(key_notation(decode("\r\n\n")), "<enter><enter><enter>");
     // On a pipe CR LF is one line end; a lone LF or CR is one too.
-    EXPECT_EQ(notation(decode("a\r\nb\nc\rd\r\r\n", KeyDecoder::Input::stream)),
+    EXPECT_EQ(key_notation(decode("a\r\nb\nc\rd\r\r\n", KeyDecoder::Input::stream)),
               "a<enter>b<enter>c<enter>d<enter><enter>");
-    EXPECT_EQ(notation(decode("\r\x1b\n", KeyDecoder::Input::stream)), "<enter><esc><enter>");
+    EXPECT_EQ(key_notation(decode("\r\x1b\n", KeyDecoder::Input::stream)), "<enter><esc><enter>");
 }
 
 TEST(KeyDecoder, LoneEscapeIsSettledByTheTimeout) {
     KeyDecoder decoder;
     decoder.feed(0x1b, 10.0);
-    EXPECT_FALSE(decoder.has_key());
+    EXPECT_EQ(decoder.next_key(), std::nullopt);
     ASSERT_TRUE(decoder.pending_deadline());
     EXPECT_DOUBLE_EQ(*decoder.pending_deadline(), 10.0 + KeyDecoder::escape_timeout_seconds);
     decoder.timeout(10.049);
-    EXPECT_FALSE(decoder.has_key()) << "before the timeout ESC may still start a sequence";
+    EXPECT_EQ(decoder.next_key(), std::nullopt) << "before the timeout ESC may still start a sequence";
     decoder.timeout(10.051);
     EXPECT_EQ(decoder.next_key(), Key::character(key_escape));
     EXPECT_FALSE(decoder.pending());
@@ -167,10 +132,10 @@ TEST(KeyDecoder, SequenceSplitAcrossReadsWithinTheTimeout) {
     decoder.feed("\x1b", 1.0);
     decoder.feed("[1;", 1.03);
     decoder.timeout(1.06);  // 30 ms after the last byte: still waiting
-    EXPECT_FALSE(decoder.has_key());
+    EXPECT_EQ(decoder.next_key(), std::nullopt);
     decoder.feed("5D", 1.07);
     EXPECT_EQ(decoder.next_key(), Key::named(Special::ctrl_left));
-    EXPECT_FALSE(decoder.has_key());
+    EXPECT_EQ(decoder.next_key(), std::nullopt);
     EXPECT_FALSE(decoder.pending_deadline());
 }
 
@@ -178,15 +143,15 @@ TEST(KeyDecoder, UnfinishedSequenceTimesOutIntoKeys) {
     KeyDecoder decoder;
     decoder.feed("\x1b[1", 5.0);
     decoder.timeout(5.1);
-    EXPECT_EQ(notation({*decoder.next_key(), *decoder.next_key(), *decoder.next_key()}), "<esc>[1");
-    EXPECT_FALSE(decoder.has_key());
+    EXPECT_EQ(key_notation({*decoder.next_key(), *decoder.next_key(), *decoder.next_key()}), "<esc>[1");
+    EXPECT_EQ(decoder.next_key(), std::nullopt);
 }
 
 TEST(KeyDecoder, SplitUtf8Character) {
     KeyDecoder decoder;
     decoder.feed(0xe2, 0);
     decoder.feed(0x96, 0.01);
-    EXPECT_FALSE(decoder.has_key());
+    EXPECT_EQ(decoder.next_key(), std::nullopt);
     decoder.feed(0x88, 0.02);
     EXPECT_EQ(decoder.next_key(), Key::character(0xdb));
 }
@@ -197,7 +162,7 @@ TEST(KeyDecoder, StreamInputHasNoTiming) {
     EXPECT_TRUE(decoder.pending());
     EXPECT_FALSE(decoder.pending_deadline());
     decoder.timeout(1000);
-    EXPECT_FALSE(decoder.has_key()) << "a pipe decides by what follows, not by time";
+    EXPECT_EQ(decoder.next_key(), std::nullopt) << "a pipe decides by what follows, not by time";
     decoder.feed("OS", 2000);
     EXPECT_EQ(decoder.next_key(), Key::function_key(4));
 }
@@ -206,7 +171,7 @@ TEST(KeyDecoder, ResetDropsKeysAndHalfSequences) {
     KeyDecoder decoder;
     decoder.feed("ab\x1b[1;", 0);
     decoder.reset();
-    EXPECT_FALSE(decoder.has_key());
+    EXPECT_EQ(decoder.next_key(), std::nullopt);
     EXPECT_FALSE(decoder.pending());
     decoder.feed("A", 0);
     EXPECT_EQ(decoder.next_key(), Key::character('A'));
@@ -239,7 +204,7 @@ TEST(KeyDecoderTest, TakeRemovesOneKeyFromAnywhereInTheQueue) {
     decoder.feed("a\x1a" "b\x1a", 0);
     EXPECT_TRUE(decoder.take(Key::character(key_ctrl_z)));
     EXPECT_FALSE(decoder.take(Key::character(key_ctrl_c)));
-    EXPECT_EQ(notation({*decoder.next_key(), *decoder.next_key(), *decoder.next_key()}), "ab<x1a>");
+    EXPECT_EQ(key_notation({*decoder.next_key(), *decoder.next_key(), *decoder.next_key()}), "ab<x1a>");
     EXPECT_FALSE(decoder.take(Key::character(key_ctrl_z)));
 }
 

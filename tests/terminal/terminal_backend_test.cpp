@@ -75,6 +75,13 @@ struct TerminalBackendTest : ::testing::Test {
     }
 };
 
+// A child run on the terminal in the program's colours; the back end draws
+// what it writes itself and hands none of it on.
+Backend::ChildRun run_child(TerminalBackend& backend, const std::vector<std::string>& argv, const Screen& model) {
+    return backend.run_child(argv, model, Colours{7, 1},
+                             [](std::string_view) { ADD_FAILURE() << "the child's output was handed on"; });
+}
+
 Screen menu_like() {
     Screen screen;
     screen.blank_text_area(Colours{7, 1});
@@ -183,18 +190,16 @@ TEST_F(TerminalBackendTest, ChildRunsOnAnEmulatedTerminalDrawnThroughTheRenderer
         wait_then_type(*this, seen, "child", "typex\x7f\rk");  // the child reads one line; k is typed ahead
         raw_while_child = !(settings().c_lflag & ICANON);
     });
-    const std::optional<Backend::ChildRun> run = backend.run_child_on_terminal(argv, model, Colours{7, 1});
+    const Backend::ChildRun run = run_child(backend, argv, model);
     terminal.join();
     seen += output();
 
-    ASSERT_TRUE(run);
-    EXPECT_EQ(run->start_error, 0);
-    ASSERT_TRUE(run->wait_status);
-    EXPECT_TRUE(WIFEXITED(*run->wait_status) && WEXITSTATUS(*run->wait_status) == 0);
+    EXPECT_TRUE(run.exit.succeeded());
+    ASSERT_TRUE(run.screen);
     EXPECT_TRUE(raw_while_child) << "the real terminal stays in the program's hands";
     // The child wrote from where the model had its cursor, in the program's
     // colours, on a screen that started as the program's.
-    const Screen& child = run->screen;
+    const Screen& child = *run.screen;
     EXPECT_EQ(row_text(child, 16), "                      Option (1-7) :? own-session");
     EXPECT_EQ(row_text(child, 17), "terminal");
     EXPECT_EQ(row_text(child, 18), "xterm-256color 25 80");
@@ -214,10 +219,8 @@ TEST_F(TerminalBackendTest, ChildRunsOnAnEmulatedTerminalDrawnThroughTheRenderer
     EXPECT_FALSE(settings().c_lflag & ICANON);
 
     // A program that cannot be started.
-    const std::optional<Backend::ChildRun> missing =
-        backend.run_child_on_terminal({"/nonexistent/interpreter"}, model, Colours{7, 1});
-    ASSERT_TRUE(missing);
-    EXPECT_EQ(missing->start_error, ENOENT);
+    const Backend::ChildRun missing = run_child(backend, {"/nonexistent/interpreter"}, model);
+    EXPECT_EQ(missing.exit, ChildExit::not_started(ENOENT));
     backend.finish(model);
     EXPECT_TRUE(same_settings(settings(), before));
 }
@@ -239,15 +242,16 @@ TEST_F(TerminalBackendTest, TheChildsModesStayOnItsOwnTerminal) {
         "printf '\\033[5;10r\\033[?6h\\033[1;1Hinside%s' \"$(printf %s \"$key\" | od -An -tx1 | tr -d ' ')\""};
     std::string seen;
     std::thread terminal([&] { wait_then_type(*this, seen, "ready", "\x1b[A\r"); });
-    const std::optional<Backend::ChildRun> run = backend.run_child_on_terminal(argv, model, Colours{7, 1});
+    const Backend::ChildRun run = run_child(backend, argv, model);
     terminal.join();
     seen += output();
-    ASSERT_TRUE(run && run->start_error == 0);
+    ASSERT_EQ(run.exit.start_error(), 0);
+    ASSERT_TRUE(run.screen);
     // Line drawing as the code page's box characters.
-    EXPECT_EQ(run->screen.row_codes(1).substr(0, 3), "\xDA\xC4\xBF");
+    EXPECT_EQ(run.screen->row_codes(1).substr(0, 3), "\xDA\xC4\xBF");
     // The Up key in the application form the child asked for; the text at
     // the top of the child's scroll region (row 5, origin mode).
-    EXPECT_EQ(row_text(run->screen, 5), "inside1b4f41");
+    EXPECT_EQ(row_text(*run.screen, 5), "inside1b4f41");
     vt.write(seen);
     EXPECT_TRUE(vt.unknown().empty()) << vt.unknown().front();
     for (const char* mode : {"\x1b(0", "\x1b[4h", "\x1b[?1000h", "\x1b[?1h", "\x1b[?6h", "\x1b[5;10r"})
@@ -297,8 +301,7 @@ TEST_F(TerminalBackendTest, StopSignalDuringAChildIsPassedOnAndWhatIsLeftKilledA
             }
         });
         try {
-            backend.run_child_on_terminal({"/bin/sh", "-c", std::string("echo $$ > child.pid; ") + c.command}, model,
-                                          Colours{7, 1});
+            run_child(backend, {"/bin/sh", "-c", std::string("echo $$ > child.pid; ") + c.command}, model);
             ADD_FAILURE() << "the stop signal did not end the run";
         } catch (const TerminalLost& lost) {
             EXPECT_EQ(lost.exit_code, 128 + SIGTERM);
@@ -328,12 +331,11 @@ TEST_F(TerminalBackendTest, ACommandThatStopsItselfIsContinued) {
         TerminalBackend backend(slave, slave);
         Screen model = menu_like();
         const double start = monotonic_now();
-        const std::optional<Backend::ChildRun> run =
-            backend.run_child_on_terminal({"/bin/sh", "-c", command}, model, Colours{7, 1});
-        ASSERT_TRUE(run && run->wait_status);
-        EXPECT_TRUE(WIFEXITED(*run->wait_status));
+        const Backend::ChildRun run = run_child(backend, {"/bin/sh", "-c", command}, model);
+        EXPECT_EQ(run.exit.end, ChildExit::End::exited);
+        ASSERT_TRUE(run.screen);
         EXPECT_LT(monotonic_now() - start, 2.0);
-        EXPECT_EQ(row_text(run->screen, 16), "                      Option (1-7) :? went-on");
+        EXPECT_EQ(row_text(*run.screen, 16), "                      Option (1-7) :? went-on");
         output();
         backend.finish(model);
     }

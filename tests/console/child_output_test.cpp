@@ -1,5 +1,5 @@
 // A child's output as it lands on the screen model.
-#include "commands/child_output.hpp"
+#include "console/child_output.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,19 +1,16 @@
-// The key notation of scripted tests (see keys.hpp). Plain bytes stand for
-// their own code; a UTF-8 character stands for the code page 437 code whose
-// glyph it is, so that a script may type "Çé" as a person would. A byte of
-// 128 or more that does not start a valid UTF-8 character stands for itself.
-#include "console/keys.hpp"
+#include "support/key_notation.hpp"
 
 #include <array>
-#include <cctype>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "console/cp437.hpp"
+#include "core/ascii_case.hpp"
+#include "support/utf8.hpp"
 
-namespace corvamel {
+namespace corvamel::testing {
 namespace {
 
 struct NamedKey {
@@ -45,7 +42,7 @@ constexpr std::array<NamedKey, 19> named_keys = {{
 
 std::string lower(std::string_view text) {
     std::string result(text);
-    for (char& c : result) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : result) c = ascii_lower(c);
     return result;
 }
 
@@ -71,22 +68,6 @@ std::optional<Key> key_of_name(std::string_view written) {
     if (name.size() == 3 && name[0] == 'x' && hex_digit(name[1]) >= 0 && hex_digit(name[2]) >= 0)
         return Key::character(static_cast<std::uint8_t>(hex_digit(name[1]) * 16 + hex_digit(name[2])));
     return std::nullopt;
-}
-
-// A UTF-8 character of two or three bytes at the start of text: its length
-// and value, or 0 when the bytes are not one.
-std::size_t utf8_character(std::string_view text, char32_t& value) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const auto continuation = [&](std::size_t i) { return i < text.size() && (byte(i) & 0xC0) == 0x80; };
-    if (byte(0) >= 0xC2 && byte(0) <= 0xDF && continuation(1)) {
-        value = static_cast<char32_t>(((byte(0) & 0x1F) << 6) | (byte(1) & 0x3F));
-        return 2;
-    }
-    if (byte(0) >= 0xE0 && byte(0) <= 0xEF && continuation(1) && continuation(2)) {
-        value = static_cast<char32_t>(((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) | (byte(2) & 0x3F));
-        if (value >= 0x800) return 3;
-    }
-    return 0;
 }
 
 // "<name>": the notation of a key that is not a plain character. Appended
@@ -152,4 +133,10 @@ std::string key_notation(const Key& key) {
     return std::string("<x") + hex[key.ch >> 4] + hex[key.ch & 15] + ">";
 }
 
-}  // namespace corvamel
+std::string key_notation(const std::vector<Key>& keys) {
+    std::string text;
+    for (const Key& key : keys) text += key_notation(key);
+    return text;
+}
+
+}  // namespace corvamel::testing

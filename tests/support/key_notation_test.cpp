@@ -1,10 +1,10 @@
-#include "console/keys.hpp"
+#include "support/key_notation.hpp"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
-namespace corvamel {
+namespace corvamel::testing {
 namespace {
 
 using K = Key;
@@ -66,4 +66,4 @@ TEST(KeyNotation, WritesEveryKeySoThatItReadsBack) {
 }
 
 }  // namespace
-}  // namespace corvamel
+}  // namespace corvamel::testing

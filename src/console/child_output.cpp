@@ -1,4 +1,4 @@
-#include "commands/child_output.hpp"
+#include "console/child_output.hpp"
 
 #include <algorithm>
 #include <optional>
