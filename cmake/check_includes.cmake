@@ -11,7 +11,10 @@
 # "x.hpp", which the compiler looks for beside the including file first), a
 # layer not declared (even one the compiler can reach, handed on through
 # another layer's headers), one of ours in angle brackets, and an include
-# this check cannot read (a macro). Touches STAMP when every include passes.
+# this check cannot read (a macro). The operating system's headers (POSIX's
+# beyond the C and C++ libraries, and Linux's and the C library's own) are
+# refused but in the files of OS_HEADERS_IN: the program talks to the system
+# in system/ and terminal/ only. Touches STAMP when every include passes.
 cmake_minimum_required(VERSION 3.24)
 
 set(refusals 0)
@@ -31,6 +34,18 @@ function(refuse file text line)
 endfunction()
 
 string(REPLACE ";" ", " declared "${MAY_INCLUDE}")
+
+# The operating system's headers: those POSIX adds to the C library, the
+# system's own folders, and the C++ form of the signals (which are the
+# system's too, though ISO C names them).
+set(os_folders "sys|linux|asm|asm-generic|bits|gnu|net|netinet|arpa|x86_64-linux-gnu")
+set(os_names
+  aio.h cpio.h csignal dirent.h dlfcn.h endian.h err.h error.h execinfo.h features.h fmtmsg.h
+  fnmatch.h ftw.h getopt.h glob.h grp.h iconv.h ifaddrs.h langinfo.h libgen.h link.h malloc.h
+  mntent.h monetary.h mqueue.h ndbm.h netdb.h nl_types.h paths.h poll.h pthread.h pty.h pwd.h
+  regex.h resolv.h sched.h search.h semaphore.h shadow.h signal.h spawn.h strings.h stropts.h
+  syslog.h tar.h termio.h termios.h time.h trace.h ucontext.h ulimit.h unistd.h utime.h utmp.h
+  utmpx.h wordexp.h)
 foreach(file IN LISTS FILES)
   file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include")
   foreach(line IN LISTS includes)
@@ -54,6 +69,8 @@ foreach(file IN LISTS FILES)
     if(NOT quoted)
       if(layer)
         refuse(${file} "a header of ours in angle brackets: write \"${path}\"" "${line}")
+      elseif((path MATCHES "^(${os_folders})/" OR path IN_LIST os_names) AND NOT file IN_LIST OS_HEADERS_IN)
+        refuse(${file} "<${path}> is the operating system's: ${LAYER} reaches it through system/ (only system/ and terminal/ include its headers)" "${line}")
       endif()
     elseif(path MATCHES "(^|/)\\.\\.?(/|$)")
       refuse(${file} "a relative include: write it from its layer's folder, \"layer/name.hpp\"" "${line}")

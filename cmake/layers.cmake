@@ -16,22 +16,31 @@
 #   before it is compiled: every include of ours is written "layer/name.hpp",
 #   never relative, and names the layer itself or one it declares. A layer
 #   handed on through another's headers is visible to the compiler but not
-#   declared, and the check refuses it.
+#   declared, and the check refuses it. The operating system's headers
+#   (POSIX's beyond the C library, and Linux's) are refused too, but in a
+#   layer that says OS_HEADERS (the ones that talk to the system) and in the
+#   files named by OS_HEADERS_IN.
 #
 #   corvamel_layer(NAME commands PUBLIC core PRIVATE console files system)
+#   corvamel_layer(NAME system OS_HEADERS PUBLIC core)
 
 set(CORVAMEL_CHECK_INCLUDES ${CMAKE_CURRENT_LIST_DIR}/check_includes.cmake)
 
 # Runs the include check over FILES before TARGET is compiled: FILES may
 # include the layers named in MAY_INCLUDE; the folders of FOLDER are the
-# layers.
+# layers. With OS_HEADERS every file may include the operating system's
+# headers; otherwise only those of OS_HEADERS_IN.
 function(corvamel_check_includes)
-  cmake_parse_arguments(CHECK "" "NAME;TARGET;FOLDER" "FILES;MAY_INCLUDE" ${ARGN})
+  cmake_parse_arguments(CHECK "OS_HEADERS" "NAME;TARGET;FOLDER" "FILES;MAY_INCLUDE;OS_HEADERS_IN" ${ARGN})
+  if(CHECK_OS_HEADERS)
+    set(CHECK_OS_HEADERS_IN ${CHECK_FILES})
+  endif()
   set(stamp ${CMAKE_BINARY_DIR}/layers/checked/${CHECK_NAME})
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/layers/checked)
   add_custom_command(OUTPUT ${stamp}
     COMMAND ${CMAKE_COMMAND} -D "LAYER=${CHECK_NAME}" -D "SOURCE_ROOT=${CHECK_FOLDER}"
             -D "MAY_INCLUDE=${CHECK_MAY_INCLUDE}" -D "FILES=${CHECK_FILES}" -D "STAMP=${stamp}"
+            -D "OS_HEADERS_IN=${CHECK_OS_HEADERS_IN}"
             -P ${CORVAMEL_CHECK_INCLUDES}
     DEPENDS ${CHECK_FILES} ${CORVAMEL_CHECK_INCLUDES}
     COMMENT "Checking the includes of ${CHECK_NAME}"
@@ -41,7 +50,7 @@ function(corvamel_check_includes)
 endfunction()
 
 function(corvamel_layer)
-  cmake_parse_arguments(LAYER "" "NAME" "PUBLIC;PRIVATE" ${ARGN})
+  cmake_parse_arguments(LAYER "OS_HEADERS" "NAME" "PUBLIC;PRIVATE;OS_HEADERS_IN" ${ARGN})
   set(target corvamel_${LAYER_NAME})
   set(folder ${CMAKE_CURRENT_SOURCE_DIR}/${LAYER_NAME})
   set(include_root ${CMAKE_BINARY_DIR}/layers/${LAYER_NAME})
@@ -78,9 +87,15 @@ function(corvamel_layer)
   set_target_properties(${target} PROPERTIES VERIFY_INTERFACE_HEADER_SETS ON)
   set_property(GLOBAL APPEND PROPERTY CORVAMEL_LAYERS ${LAYER_NAME})
 
-  corvamel_check_includes(NAME ${LAYER_NAME} TARGET ${target}
+  set(os_headers)
+  if(LAYER_OS_HEADERS)
+    set(os_headers OS_HEADERS)
+  endif()
+  list(TRANSFORM LAYER_OS_HEADERS_IN PREPEND ${folder}/)
+  corvamel_check_includes(NAME ${LAYER_NAME} TARGET ${target} ${os_headers}
     FOLDER ${CMAKE_CURRENT_SOURCE_DIR} FILES ${sources} ${headers}
-    MAY_INCLUDE ${LAYER_NAME} ${LAYER_PUBLIC} ${LAYER_PRIVATE})
+    MAY_INCLUDE ${LAYER_NAME} ${LAYER_PUBLIC} ${LAYER_PRIVATE}
+    OS_HEADERS_IN ${LAYER_OS_HEADERS_IN})
 endfunction()
 
 # The compile of every layer's headers alone, as part of the whole build

@@ -28,8 +28,8 @@ include($SOURCE_DIR/cmake/layers.cmake)
 add_subdirectory(src)
 EOF
 cat >"$tree/src/CMakeLists.txt" <<'EOF'
-corvamel_layer(NAME core)
-corvamel_layer(NAME system PUBLIC core)
+corvamel_layer(NAME core OS_HEADERS_IN fatal.cpp)
+corvamel_layer(NAME system OS_HEADERS PUBLIC core)
 corvamel_layer(NAME files PUBLIC core system)
 corvamel_layer(NAME passwords PRIVATE files)
 corvamel_layer(NAME maintenance PRIVATE files)
@@ -47,7 +47,9 @@ write core/lone.hpp <<'EOF'
 #include <string>
 namespace corvamel { inline std::string lone() { return "lone"; } }
 EOF
+# The one file of core that may include a header of the system's.
 write core/fatal.cpp <<'EOF'
+#include <features.h>
 #include "core/unique_fd.hpp"
 namespace corvamel { int fd_of(UniqueFd f) { return f.fd; } }
 EOF
@@ -57,6 +59,8 @@ write system/child_process.hpp <<'EOF'
 namespace corvamel { UniqueFd spawn_child(); }
 EOF
 write system/child_process.cpp <<'EOF'
+#include <sys/stat.h>
+#include <unistd.h>
 #include "system/child_process.hpp"
 namespace corvamel { UniqueFd spawn_child() { return {}; } }
 EOF
@@ -107,6 +111,9 @@ cases=(
   'core/lone.hpp|#include "system/child_process.hpp"|lone.hpp:2: error: core may not include system/: it may include core'
   'passwords/passwords.hpp|#include "files/files.hpp"|passwords/passwords.hpp:2:10: fatal error: files/files.hpp: No such file or directory'
   'core/lone.hpp|inline std::vector<int> early() { return {}; }|lone.hpp:2:.*vector.*does not name a template type'
+  'passwords/search_passwords.cpp|#include <unistd.h>|search_passwords.cpp:1: error: <unistd.h> is the operating system'"'"'s: passwords reaches it through system/'
+  'files/files.hpp|#include <sys/stat.h>|files.hpp:2: error: <sys/stat.h> is the operating system'"'"'s'
+  'core/lone.hpp|#include <features.h>|lone.hpp:2: error: <features.h> is the operating system'"'"'s: core'
 )
 for case in "${cases[@]}"; do
     IFS='|' read -r file line said <<<"$case"
