@@ -101,8 +101,13 @@ void draw_page_head(Console& console, int page) {
     console.write_number(page);
     console.write_line();
     console.move_to(3, 5);
-    // Later pages: one column on, one more dot.
-    console.write_line(page == 1 ? dotted_rule() : " " + dotted_rule() + ".");
+    // Later pages: one column on, one more dot (appended in place: GCC 12
+    // takes `" " + std::string` for a copy that may overlap itself and warns,
+    // -Wrestrict, at -O2 and above).
+    std::string rule = page == 1 ? std::string() : std::string(1, ' ');
+    rule += dotted_rule();
+    if (page > 1) rule += '.';
+    console.write_line(rule);
 }
 
 void show_pages(Console& console, Files& files, const SlotTable& table, int count) {
