@@ -48,6 +48,9 @@ CORVAMEL_AVX2 inline __m256i greater(__m256i ah, __m256i al, __m256i bh, __m256i
 
 CORVAMEL_AVX2 inline int lanes(__m256i mask) { return _mm256_movemask_pd(_mm256_castsi256_pd(mask)); }
 
+// The counts of the keys that moved each number of places, a histogram for
+// each lane (so that the four counts of a row never wait on one another),
+// and the greatest count.
 struct Tally {
     std::int32_t* keys_with[4];
     int greatest = 0;
@@ -67,8 +70,6 @@ struct Tally {
         greatest = static_cast<int>(most);
     }
 };
-
-CORVAMEL_AVX2 inline __m256i load(const VectorRow& row, bool high) { return load(high ? row.high : row.low); }
 
 // Sorts the rows of a bundle by insertion, each row's four keys moved down
 // their lanes side by side. Forwards, each key's count, the number of
@@ -229,8 +230,6 @@ void phase_by_vector_insertion(const Slots& slots, int gap, PassExchanges& passe
     std::int64_t* high = slots.high;
     std::int64_t* low = slots.low;
     const int n = slots.size;
-    // Each lane counts in a histogram of its own, so that the four counts of
-    // a row never wait on one another.
     const int most = n / gap + 2;
     std::int32_t* const keys_with = scratch.keys_with_.get();
     std::fill_n(keys_with, 4 * most, 0);
