@@ -76,7 +76,8 @@ struct Tally {
 // places it moved, goes into `counts` at the row it came from; Backwards
 // (the rows of the chains taken from their back), the counts go with their
 // keys, to be turned into counts of the keys in front once all are in
-// place.
+// place. row[-1] holds the least key in every lane, and counts[-4 .. -1]
+// are there to be read.
 template <bool Backwards>
 CORVAMEL_AVX2 void sort_rows(VectorRow* row, std::int64_t* counts, int rows) {
     for (int r = 1; r < rows; ++r) {
@@ -107,12 +108,7 @@ CORVAMEL_AVX2 void sort_rows(VectorRow* row, std::int64_t* counts, int rows) {
             ch = ph;
             cl = pl;
             cc = pc;
-            if (at == 0) {
-                store(row[0].high, _mm256_blendv_epi8(ch, kh, active));
-                store(row[0].low, _mm256_blendv_epi8(cl, kl, active));
-                if constexpr (Backwards) store(counts, _mm256_blendv_epi8(cc, moves, active));
-                break;
-            }
+            // At row 0 the row in front is the least key, which stops every lane.
             ph = load(row[at - 1].high);
             pl = load(row[at - 1].low);
             if constexpr (Backwards) pc = load(counts + 4 * (at - 1));
@@ -218,11 +214,16 @@ CORVAMEL_AVX2 void sort_bundle(std::int64_t* high, std::int64_t* low, int first,
 // Room for a phase at the least gap: a row for each of the size / gap + 1
 // slots of the longest chain, and one more, which the bundle's lanes without
 // a key of the last row fill.
+// In front of the rows, a row of the least key, where a key moved down its
+// lane stops without a test for the first row, and the counts of that row.
 VectorInsertionScratch::VectorInsertionScratch(int size)
     : rows_(static_cast<std::size_t>(size) / vector_insertion_min_gap + 2),
-      row_(std::make_unique_for_overwrite<VectorRow[]>(rows_)),
-      counts_(std::make_unique_for_overwrite<std::int64_t[]>(4 * rows_)),
-      keys_with_(std::make_unique_for_overwrite<std::int32_t[]>(4 * rows_)) {}
+      row_(std::make_unique_for_overwrite<VectorRow[]>(rows_ + 1)),
+      counts_(std::make_unique<std::int64_t[]>(4 * (rows_ + 1))),
+      keys_with_(std::make_unique_for_overwrite<std::int32_t[]>(4 * rows_)) {
+    std::fill_n(row_[0].high, 4, INT64_MIN);
+    std::fill_n(row_[0].low, 4, INT64_MIN);
+}
 
 void phase_by_vector_insertion(const Slots& slots, int gap, PassExchanges& passes, VectorInsertionScratch& scratch) {
     assert(phase_fits(slots, gap) && gap >= vector_insertion_min_gap);
@@ -239,7 +240,7 @@ void phase_by_vector_insertion(const Slots& slots, int gap, PassExchanges& passe
         // are in order, so their keys move no place and count nothing.
         const int from = std::min(first, gap - 4);
         const int rows = (n - (from + 3) + gap - 1) / gap;
-        sort_bundle(high, low, from, gap, rows, n, scratch.row_.get(), scratch.counts_.get(), tally);
+        sort_bundle(high, low, from, gap, rows, n, scratch.row_.get() + 1, scratch.counts_.get() + 4, tally);
     }
     // Pass k exchanges once for every key with a count of k or more; the
     // last pass, one past the greatest count, exchanges nothing.
