@@ -80,10 +80,15 @@ KNOWN_LIMITS = {
         "with 128-bit vectors, where the floor's memchr is the C library's own with the widest vectors the "
         "processor has",
     "start to menu to exit, stream mode":
-        "the program's own work from start to exit is a few microseconds; the rest is the system's: the "
-        "pages of the code a start runs, faulted in, a quarter of the difference to /bin/true (ordering that "
-        "code together was measured: under 2%), the unwinding of the throw that ends the run back to main, "
-        "and the dynamic loader binding the C library's functions at their first call, each under a tenth",
+        "the program's own work from start to exit is a few tens of microseconds; the rest is the system's: "
+        "a start faults in about 25 pages more than /bin/true (some 8 of the code it runs, 8 of stack for "
+        "the screen, its model and the stream's buffers, 5 of the heap, the rest relocated data; ordering "
+        "the start-up code together was measured: under 2%), while the dynamic loader takes the same time "
+        "for both. Linking the C library in as "
+        "well (-static-pie, PIE, RELRO and BIND_NOW kept) was measured at 1.04x, but the package would then "
+        "take no security update of the C library and name no dependency on it, and the stripped binary "
+        "would no longer show its stack protector and checked calls to the hardening check, so it is not "
+        "done",
     "whole SORT, 32,767 records as appended sorted batches of 256":
         "the work file is synced to disk before it is renamed over the master file, and the folder after "
         "it, so that a crash never leaves a half-written or a lost master file; sort -o does not sync, and "
@@ -92,9 +97,11 @@ KNOWN_LIMITS = {
     "whole SORT, 32,767 random records":
         "as for the batches: the two syncs are in our figure only",
     "whole SORT, 32,767 records as appended sorted batches of 256, kernel avx2":
-        "the batches need 611 passes, which AVX2 makes over the whole table with 256-bit vectors; the "
-        "bundles of chains that make them at half the cost need AVX-512's lane masks (a form of them with "
-        "AVX2 blends, and insertion, were both measured slower); and the two syncs are in our figure only",
+        "the batches need 611 passes and 5.7 million exchanges; with AVX2 the phases of long chains are made "
+        "by insertion, four chains side by side, whose cost follows the exchanges: at gap 127 alone each key "
+        "moves past some 55 others (1.8 million exchanges, a quarter of the sort's time). The bundles of "
+        "chains that make them at a fraction of that need AVX-512's lane masks and its 32 registers (a form "
+        "with AVX2 blends was measured slower than the passes); and the two syncs are in our figure only",
     "whole CLEAN, 32,767 records":
         "the work file is synced to disk before it is renamed over the master file, and the folder after "
         "it; grep's output is not synced",

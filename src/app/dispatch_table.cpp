@@ -13,18 +13,19 @@ namespace corvamel {
 
 std::span<const MenuEntry> dispatch_table() {
     // In the order the answers are tested; the first equal answer wins.
+    constexpr AfterOperation back = AfterOperation::back_to_menu;
     static constexpr MenuEntry table[] = {
-        {"1", [](Session& s) { search_passwords(s.console, s.files); }},
-        {"2", [](Session& s) { suggest_random_password(s.console, s.files, s.random); }},
-        {"3", [](Session& s) { list_passwords(s.console, s.files); }},
-        {"4", [](Session& s) { add_passwords(s.console, s.files); }},
-        {"5", [](Session& s) { print_menu(s.console, s.files, s.printer, s.commands); }},
-        {"6", [](Session& s) { shell_menu(s.console, s.commands); }},
-        {"7", [](Session& s) { confirm_exit(s.console); }},
-        {"SORT", [](Session& s) { sort_master_file(s.console, s.files); }},
-        {"BACKUP", [](Session& s) { backup_master_file(s.console, s.files, s.commands); }},
-        {"RESTORE", [](Session& s) { restore_master_file(s.console, s.files, s.commands); }},
-        {"CLEAN", [](Session& s) { clean_master_file(s.console, s.files); }},
+        {"1", [](Session& s) { search_passwords(s.console, s.files); return back; }},
+        {"2", [](Session& s) { suggest_random_password(s.console, s.files, s.random); return back; }},
+        {"3", [](Session& s) { list_passwords(s.console, s.files); return back; }},
+        {"4", [](Session& s) { add_passwords(s.console, s.files); return back; }},
+        {"5", [](Session& s) { print_menu(s.console, s.files, s.printer, s.commands); return back; }},
+        {"6", [](Session& s) { shell_menu(s.console, s.commands); return back; }},
+        {"7", [](Session& s) { return confirm_exit(s.console); }},
+        {"SORT", [](Session& s) { sort_master_file(s.console, s.files); return back; }},
+        {"BACKUP", [](Session& s) { backup_master_file(s.console, s.files, s.commands); return back; }},
+        {"RESTORE", [](Session& s) { restore_master_file(s.console, s.files, s.commands); return back; }},
+        {"CLEAN", [](Session& s) { clean_master_file(s.console, s.files); return back; }},
     };
     return table;
 }

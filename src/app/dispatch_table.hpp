@@ -9,9 +9,12 @@
 
 namespace corvamel {
 
+// What the main menu does once an operation has run.
+enum class AfterOperation { back_to_menu, end_program };
+
 struct MenuEntry {
     std::string_view answer;
-    void (*run)(Session&);
+    AfterOperation (*run)(Session&);
 };
 
 std::span<const MenuEntry> dispatch_table();

@@ -92,11 +92,12 @@ void main_menu(Session& session) {
         bool dispatched = false;
         for (const MenuEntry& entry : dispatch_table()) {
             if (entry.answer == answer) {
-                entry.run(session);
+                const AfterOperation after = entry.run(session);
                 // Whatever the function left open is written out and closed
                 // here, and a write that fails stops the program now, not
                 // later in some other function.
                 session.files.close_all_files();
+                if (after == AfterOperation::end_program) return;
                 dispatched = true;
                 break;
             }
@@ -109,7 +110,9 @@ void main_menu(Session& session) {
     }
 }
 
-void confirm_exit(Console& console) {
+// A return and not an exception: the first exception a process throws
+// makes the unwinder read its tables, a sixtieth of a start-to-exit run.
+AfterOperation confirm_exit(Console& console) {
     console.show_soft_keys(false);
     for (;;) {
         console.clear_screen();
@@ -118,9 +121,9 @@ void confirm_exit(Console& console) {
         const std::string key = upper(console.read_key());
         if (key == "Y") {
             console.clear_screen();
-            console.end_program();
+            return AfterOperation::end_program;
         }
-        if (key == "N") return;
+        if (key == "N") return AfterOperation::back_to_menu;
     }
 }
 

@@ -6,8 +6,11 @@ namespace corvamel {
 class Console;
 struct Session;
 
-[[noreturn]] void start_up(Session& session);
-[[noreturn]] void main_menu(Session& session);
-void confirm_exit(Console& console);
+enum class AfterOperation;
+
+// Both return when the user has confirmed the exit.
+void start_up(Session& session);
+void main_menu(Session& session);
+AfterOperation confirm_exit(Console& console);
 
 }  // namespace corvamel

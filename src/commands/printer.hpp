@@ -35,7 +35,7 @@ public:
     // nothing. A spooler is waited for and its exit status checked.
     void printer_end_document();
     // Closes the channel and waits for a spooler, reporting nothing
-    // (end_program, fatal stop).
+    // (the end of the run, a fatal stop).
     void close();
 
     // The printer column (from 1) since the last line end.

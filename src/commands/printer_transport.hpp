@@ -25,7 +25,7 @@ public:
     virtual void send(std::string_view bytes) = 0;
     // Ends the open document; nothing when none is open.
     virtual void end_document() = 0;
-    // Ends the open document reporting nothing (end_program, a fatal stop).
+    // Ends the open document reporting nothing (the end of the run, a fatal stop).
     virtual void abandon() noexcept = 0;
 };
 

@@ -329,8 +329,6 @@ std::int16_t Console::read_line_number() {
 
 // ---- program end ----------------------------------------------------------
 
-void Console::end_program() { throw ProgramEnd{0}; }
-
 void Console::fatal_error_stop(const std::string& message, SourceLocation where) {
     throw FatalError(message, where);
 }

@@ -52,8 +52,7 @@ public:
     void define_soft_key(int key, std::string_view text);
     void show_soft_keys(bool on);
 
-    // Program end. Both unwind to main, which closes the files.
-    [[noreturn]] void end_program();
+    // A fatal stop: unwinds to main, which closes the files.
     [[noreturn]] void fatal_error_stop(const std::string& message,
                                        SourceLocation where = SourceLocation::current());
     // Writes the report of a fatal stop and, on a screen, waits for a key.

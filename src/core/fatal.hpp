@@ -61,7 +61,7 @@ private:
 //   corvamel: File not found: PassMast.arc (no such file in the current folder; ...)
 std::string stderr_report(const FatalError& error);
 
-// end_program and the exit confirmation.
+// Ctrl+C where the program ends at once.
 struct ProgramEnd {
     int exit_code = 0;
 };

@@ -72,20 +72,35 @@ std::size_t find_end_mark_reference(const char* p, std::size_t size, std::uint64
 namespace {
 
 // Sixteen loads a group: their least byte, unsigned, set against 27; a busy
-// group is then looked at for the mark.
+// group is then looked at for the mark. Each reduction runs as a tree, not
+// a chain: sixteen steps that each wait on the one before, against four
+// levels of steps the processor can make side by side.
+template <class Leaf, class Combine>
+inline __m128i reduce(const __m128i* v, Leaf leaf, Combine combine) {
+    __m128i level[8];
+    for (int i = 0; i < 8; ++i)
+        level[i] = combine(leaf(_mm_loadu_si128(v + 2 * i)), leaf(_mm_loadu_si128(v + 2 * i + 1)));
+    for (int width = 4; width >= 1; width /= 2)
+        for (int i = 0; i < width; ++i) level[i] = combine(level[i], level[i + width]);
+    return level[0];
+}
+
 struct SixteenLoads {
     static bool quiet(const char* at) {
-        const auto* v = reinterpret_cast<const __m128i*>(at);
-        __m128i least = _mm_loadu_si128(v);
-        for (int i = 1; i < 16; ++i) least = _mm_min_epu8(least, _mm_loadu_si128(v + i));
+        const __m128i least = reduce(
+            reinterpret_cast<const __m128i*>(at), [](__m128i a) { return a; },
+            [](__m128i a, __m128i b) { return _mm_min_epu8(a, b); });
         // Equal to its maximum with 27 where a byte is 27 or more.
         return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(least, _mm_set1_epi8(least_quiet)), least)) == 0xFFFF;
     }
-    static bool marked(const char* at) {
-        const auto* v = reinterpret_cast<const __m128i*>(at);
-        __m128i marks = _mm_setzero_si128();
-        for (int i = 0; i < 16; ++i)
-            marks = _mm_or_si128(marks, _mm_cmpeq_epi8(_mm_loadu_si128(v + i), _mm_set1_epi8(end_of_file_mark)));
+    // Not inlined: inlined, it had quiet keep its sixteen loads on the stack
+    // for it at every group, though few groups are busy (128-bit registers
+    // are too few to hold them).
+    [[gnu::noinline]] static bool marked(const char* at) {
+        const __m128i mark = _mm_set1_epi8(end_of_file_mark);
+        const __m128i marks = reduce(
+            reinterpret_cast<const __m128i*>(at), [mark](__m128i a) { return _mm_cmpeq_epi8(a, mark); },
+            [](__m128i a, __m128i b) { return _mm_or_si128(a, b); });
         return _mm_movemask_epi8(marks) != 0;
     }
 };

@@ -19,11 +19,17 @@ GapSortCounts gap_sort(SortTable& table, const std::function<void(int gap)>& pro
     // for each exchange and once for each key, where the passes compare
     // every key of the table once a pass.
     const bool insertion = table.has_tails() || !k::vector_kernel_available();
+    // With vectors and no bundles, the phases of long chains are made by
+    // insertion too, where it beats the passes: the passes compare the
+    // whole table once a pass, and a table of sorted batches takes many.
+    const bool vector_insertion = !insertion && !bundles;
     const int n = slots.size;
     std::optional<k::BundleScratch> scratch;
     if (bundles) scratch.emplace(n);
     std::optional<k::InsertionScratch> rows;
-    if (insertion) rows.emplace(n, table.has_tails());
+    if (insertion || vector_insertion) rows.emplace(n, table.has_tails());
+    std::optional<k::VectorInsertionScratch> vector_rows;
+    if (vector_insertion) vector_rows.emplace(n);
 
     GapSortCounts counts;
     k::PassExchanges passes;
@@ -31,7 +37,9 @@ GapSortCounts gap_sort(SortTable& table, const std::function<void(int gap)>& pro
     for (int gap = n / 2; gap >= 1; gap /= 2) {
         if (bundles && k::bundles_pay(n, gap))
             k::phase_bundles(slots, gap, passes, *scratch);
-        else if (insertion)
+        else if (vector_insertion && k::vector_insertion_pays(n, gap))
+            k::phase_by_vector_insertion(slots, gap, passes, *vector_rows);
+        else if (insertion || (vector_insertion && k::insertion_pays(gap)))
             k::phase_by_insertion(slots, gap, passes, *rows);
         else
             k::phase_of_passes(pass_kernel, slots, gap, passes);

@@ -38,8 +38,9 @@
 // quickest way: it compares once for each exchange and once for each key.
 //
 // Which way each phase is made is chosen in gap_sort.cpp: in bundles with
-// AVX-512 where they pay, pass after pass with the AVX2 kernel, and by
-// insertion everywhere else.
+// AVX-512 where they pay; with AVX2 alone by vector insertion on long
+// chains, pass after pass with the AVX2 kernel on short ones and by
+// insertion at the least gaps; by insertion everywhere else.
 #pragma once
 
 #include <cstddef>
@@ -157,6 +158,39 @@ private:
     std::unique_ptr<std::int32_t[]> keys_with_;
 };
 void phase_by_insertion(const Slots& slots, int gap, PassExchanges& passes, InsertionScratch& scratch);
+
+// A phase made by insertion with 256-bit vectors, four chains at a time
+// (gap_sort_vector_insertion.cpp): the same counts and the same order as
+// phase_by_insertion. Keys only (a table without tails), gaps from
+// vector_insertion_min_gap on with 2 x gap <= size, only where
+// vector_kernel_available() is true. Its scratch: the rows of four chains
+// side by side with the count of each key, and the counts of the keys that
+// moved each number of places, lane by lane, kept from phase to phase.
+inline constexpr int vector_insertion_min_gap = 4;
+struct alignas(64) VectorRow {
+    std::int64_t high[4];
+    std::int64_t low[4];
+};
+class VectorInsertionScratch {
+public:
+    explicit VectorInsertionScratch(int size);
+
+private:
+    friend void phase_by_vector_insertion(const Slots& slots, int gap, PassExchanges& passes,
+                                          VectorInsertionScratch& scratch);
+    std::size_t rows_;
+    std::unique_ptr<VectorRow[]> row_;
+    std::unique_ptr<std::int64_t[]> counts_;
+    std::unique_ptr<std::int32_t[]> keys_with_;
+};
+void phase_by_vector_insertion(const Slots& slots, int gap, PassExchanges& passes, VectorInsertionScratch& scratch);
+
+// Where, without bundles, insertion beats the vector passes (measured on
+// random tables and on sorted batches): with vectors for chains of 64 slots
+// or more, and without at the gaps below vector_insertion_min_gap, where the
+// passes compare the whole table once a pass for few exchanges.
+inline bool vector_insertion_pays(int size, int gap) { return gap >= vector_insertion_min_gap && size / gap >= 64; }
+inline bool insertion_pays(int gap) { return gap < vector_insertion_min_gap; }
 
 // Where bundles are worth their set-up: chains of 16 slots or more (at the
 // widest gaps, with two or three slots to a chain, a pass over the table

@@ -291,6 +291,44 @@ TEST(GapSort, InsertionMakesTheReferencePhase) {
     }
 }
 
+// A phase made by vector insertion against the same phase made pass after
+// pass by the reference: chains shorter than a bundle's rows, keys either
+// side of the sign bit, equal keys (which the passes never exchange), gaps
+// that are and are not a multiple of the four lanes (the last bundle takes
+// chains of the one before again), tables in order, in reverse, in sorted
+// batches (chains sorted from their back) and each gap on what the gap
+// before left, as the sort goes on.
+TEST(GapSort, VectorInsertionMakesTheReferencePhase) {
+    namespace k = gap_sort_kernels;
+    if (!k::vector_kernel_available()) GTEST_SKIP() << "no vector kernel on this processor";
+    std::mt19937 random(3131);
+    const std::string_view alphabets[] = {"\x01\x7f\x80\xff", "AB", "ABCDEFGHIJKLMNOPQRSTUVWXYZ"};
+    for (int size : {8, 9, 16, 17, 31, 32, 33, 65, 100, 257, 1000, 4100}) {
+        for (int order = 0; order < 6; ++order) {
+            std::vector<std::string> records = random_records(random, size, 16, alphabets[order % std::size(alphabets)]);
+            if (order == 3) std::sort(records.begin(), records.end());
+            if (order == 4) std::sort(records.rbegin(), records.rend());
+            if (order == 5) {
+                for (int from = 0; from < size; from += 40)
+                    std::sort(records.begin() + from, records.begin() + std::min(size, from + 40));
+            }
+            k::VectorInsertionScratch scratch(size);
+            for (int gap = size / 2; gap >= k::vector_insertion_min_gap; gap = gap > 40 ? gap / 2 : gap - 1) {
+                SortTable by_insertion = table_of(records);
+                SortTable reference = table_of(records);
+                k::PassExchanges want, got;
+                k::phase_of_passes(k::pass_reference, k::slots_of(reference), gap, want);
+                k::phase_by_vector_insertion(k::slots_of(by_insertion), gap, got, scratch);
+                SCOPED_TRACE("gap " + std::to_string(gap) + " size " + std::to_string(size) + " order " +
+                             std::to_string(order));
+                ASSERT_EQ(got, want);
+                ASSERT_EQ(records_of(by_insertion), records_of(reference));
+                records = records_of(reference);
+            }
+        }
+    }
+}
+
 // The switch: a table with tails goes to the reference, the only kernel
 // that compares tails; keys alone to the fastest kernel of the processor.
 TEST(GapSort, KernelForATable) {
