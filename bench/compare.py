@@ -80,15 +80,24 @@ KNOWN_LIMITS = {
         "with 128-bit vectors, where the floor's memchr is the C library's own with the widest vectors the "
         "processor has",
     "start to menu to exit, stream mode":
-        "the program's own work from start to exit is a few tens of microseconds; the rest is the system's: "
-        "a start faults in about 25 pages more than /bin/true (some 8 of the code it runs, 8 of stack for "
-        "the screen, its model and the stream's buffers, 5 of the heap, the rest relocated data; ordering "
-        "the start-up code together was measured: under 2%), while the dynamic loader takes the same time "
-        "for both. Linking the C library in as "
-        "well (-static-pie, PIE, RELRO and BIND_NOW kept) was measured at 1.04x, but the package would then "
-        "take no security update of the C library and name no dependency on it, and the stripped binary "
-        "would no longer show its stack protector and checked calls to the hardening check, so it is not "
-        "done",
+        "the program's own work, from the top of main to the end of the run, is about 43 us, timed inside it: "
+        "12 of them before the console exists (the core-dump guard, the settings, the stream's back end), 7 "
+        "for the console, the files and the printer, 11 for the start-up picture and its write, 10 for the "
+        "menu, the answer, the exit question and the last screens; most of each step is the first touch of a "
+        "page of stack, heap or code (a start faults in about 26 pages more than /bin/true) and the system "
+        "calls the run needs. The binary built to return at the top of main already takes 1.04x /bin/true, "
+        "as a trivial C++ program with libstdc++ linked in does (1.03x; the same in C: 1.00x): that is the "
+        "C++ run-time's start, its initialisers and its first allocation, which sets up the heap (binding "
+        "120 more C library symbols at start, as BIND_NOW does for ours, was measured apart: no visible "
+        "cost). Returning with "
+        "_Exit instead of running the exit handlers was measured: no gain; ordering the start-up code "
+        "together: under 2%. The kernel levels differ only by the variable set for them: an unrelated "
+        "variable of the same length costs what CORVAMEL_KERNEL=avx2 does, and CORVAMEL_KERNEL=avx512 (the "
+        "level the processor runs anyway) what the others do; no level's code is slower to start. Linking "
+        "the C library in as well (-static-pie, PIE, RELRO and BIND_NOW kept) was measured at 1.04x, but the "
+        "package would then take no security update of the C library and name no dependency on it, and the "
+        "stripped binary would no longer show its stack protector and checked calls to the hardening check, "
+        "so it is not done",
     "whole SORT, 32,767 records as appended sorted batches of 256":
         "the work file is synced to disk before it is renamed over the master file, and the folder after "
         "it, so that a crash never leaves a half-written or a lost master file; sort -o does not sync, and "
