@@ -77,6 +77,19 @@ std::string version_text() {
     return text + "\n";
 }
 
+// Each back end in a frame of its own: the terminal's holds two screens
+// more than the stream's, and a run on a stream would otherwise start the
+// whole program's stack below room kept for both.
+[[gnu::noinline]] int run_on_terminal(const corvamel::RunSettings& settings) {
+    corvamel::TerminalBackend backend;
+    return corvamel::run_program(backend, settings);
+}
+
+[[gnu::noinline]] int run_on_stream(const corvamel::RunSettings& settings) {
+    corvamel::StreamBackend backend(corvamel::standard_input, corvamel::standard_output);
+    return corvamel::run_program(backend, settings);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -97,10 +110,6 @@ int main(int argc, char** argv) {
     corvamel::RunSettings settings;
     if (const char* printer = std::getenv("CORVAMEL_PRINTER")) settings.printer_target = printer;
 
-    if (corvamel::is_terminal(corvamel::standard_output)) {
-        corvamel::TerminalBackend backend;
-        return corvamel::run_program(backend, settings);
-    }
-    corvamel::StreamBackend backend(corvamel::standard_input, corvamel::standard_output);
-    return corvamel::run_program(backend, settings);
+    if (corvamel::is_terminal(corvamel::standard_output)) return run_on_terminal(settings);
+    return run_on_stream(settings);
 }

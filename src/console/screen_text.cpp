@@ -25,8 +25,10 @@ std::string screen_row_text(const Screen& screen, int row) {
 
 std::string screen_text(const Screen& screen) {
     std::string text;
-    // Room for every row in three-byte glyphs: one allocation.
-    text.reserve(screen_rows * (screen_columns * 3 + 1));
+    // Room for every row in one-byte glyphs and a few bytes the caller adds:
+    // one allocation for most screens, and no more memory touched than they
+    // need (rows end at their last mark; glyphs of more bytes grow it).
+    text.reserve(screen_rows * (screen_columns + 1) + 16);
     for (int row = 1; row <= screen_rows; ++row) {
         append_row_text(screen, row, text);
         text += '\n';
