@@ -125,18 +125,18 @@ TEST(FolderLock, StaleTemporaryCopiesGoWhenTheLockIsTakenAndNothingElse) {
 // A master file linked from two folders: a change in either is made under
 // the lock of the folder the file is in, as well as its own.
 TEST(FolderLock, AChangeTakesTheLockOfTheFolderTheMasterFileIsIn) {
-    TempFolder a, b, shared;
-    shared.put("PassMast.arc", "A\r\n");
-    std::filesystem::create_symlink(shared / "PassMast.arc", a / "PassMast.arc");
-    std::filesystem::create_symlink(shared / "PassMast.arc", b / "Passmast.arc");
+    TempFolder a, b, origin;
+    origin.put("PassMast.arc", "A\r\n");
+    std::filesystem::create_symlink(origin / "PassMast.arc", a / "PassMast.arc");
+    std::filesystem::create_symlink(origin / "PassMast.arc", b / "Passmast.arc");
     Files in_a(a.path());
     {
         const FolderLock::Held held = in_a.lock_data_files();
         EXPECT_FALSE(free_for_others(a));
-        EXPECT_FALSE(free_for_others(shared));
+        EXPECT_FALSE(free_for_others(origin));
         EXPECT_TRUE(free_for_others(b));
     }
-    EXPECT_TRUE(free_for_others(shared));
+    EXPECT_TRUE(free_for_others(origin));
     // The other folder's copy waits for it.
     const pid_t child = fork();
     if (child == 0) {
@@ -176,14 +176,14 @@ TEST(FolderLock, AChangeTakesTheLockOfTheFolderTheMasterFileIsIn) {
 // written through, so its folder is not locked either.
 TEST(FolderLock, AMasterLinkOfSomeoneElsesLocksNothingWhereItPoints) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a link of another user's";
-    TempFolder folder, shared;
-    shared.put("master", "A\r\n");
-    std::filesystem::create_symlink(shared / "master", folder / "PassMast.arc");
+    TempFolder folder, origin;
+    origin.put("master", "A\r\n");
+    std::filesystem::create_symlink(origin / "master", folder / "PassMast.arc");
     ASSERT_EQ(::lchown((folder / "PassMast.arc").c_str(), 65534, 65534), 0);
     Files files(folder.path());
     const FolderLock::Held held = files.lock_data_files();
     EXPECT_FALSE(free_for_others(folder));
-    EXPECT_TRUE(free_for_others(shared));
+    EXPECT_TRUE(free_for_others(origin));
 }
 
 // No lock, no change: a folder that cannot be opened stops the hold with

@@ -204,25 +204,25 @@ done
 
 # ---- Master files of two folders linked to one file: every change to it is
 # made under the lock of the folder it is in.
-shared=$REL_WORK/shared a=$REL_WORK/a b=$REL_WORK/b
-rm -rf "$shared" "$a" "$b" && mkdir -p "$shared" "$a" "$b"
-cp "$REL_WORK/plain.arc" "$shared/PassMast.arc"
-ln -s ../shared/PassMast.arc "$a/PassMast.arc"
-ln -s ../shared/PassMast.arc "$b/PassMast.arc"
-# An add in a waits while the shared folder's lock is held.
-run_while_held "$shared" "$a" "$shared/PassMast.arc" ' 4\rheld\ryEND\r7\ry'
+origin=$REL_WORK/origin a=$REL_WORK/a b=$REL_WORK/b
+rm -rf "$origin" "$a" "$b" && mkdir -p "$origin" "$a" "$b"
+cp "$REL_WORK/plain.arc" "$origin/PassMast.arc"
+ln -s ../origin/PassMast.arc "$a/PassMast.arc"
+ln -s ../origin/PassMast.arc "$b/PassMast.arc"
+# An add in a waits while the lock of the folder the links name is held.
+run_while_held "$origin" "$a" "$origin/PassMast.arc" ' 4\rheld\ryEND\r7\ry'
 expect_exit 0 "an add through a link while the folder of the file it names is locked"
 [ "$DURING" = "$(checksum "$REL_WORK/plain.arc")" ] ||
-    fail "an add in a changed the master file in the shared folder while that folder's lock was held"
-grep -qx $'HELD\r' "$shared/PassMast.arc" || fail "the add through the link did not land once the lock was free"
+    fail "an add in a changed the master file in the folder the links name while that folder's lock was held"
+grep -qx $'HELD\r' "$origin/PassMast.arc" || fail "the add through the link did not land once the lock was free"
 REL_FILES=$((REL_FILES + 1))
 # Adds in a against SORTs in b.
-cp "$REL_WORK/plain.arc" "$shared/PassMast.arc"
+cp "$REL_WORK/plain.arc" "$origin/PassMast.arc"
 adds=60
 run_copies_in "$a" "$(keys_add 1)" "$b" "$(keys_repeat 10 'SORT\r')"
 all_ended_well "ADD in a, SORT in b, one master file"
 [ -L "$a/PassMast.arc" ] && [ -L "$b/PassMast.arc" ] || fail "the master files' links were replaced"
-check "ADD in a, SORT in b, one master file" records "$shared" "$REL_WORK/plain.arc" 1 $adds sorted
+check "ADD in a, SORT in b, one master file" records "$origin" "$REL_WORK/plain.arc" 1 $adds sorted
 # Two folders whose master files are each in the other: a SORT in each takes
 # both folders' locks, in the same order, so that neither waits for ever for
 # the other ("File already open").
