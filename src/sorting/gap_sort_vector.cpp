@@ -12,10 +12,7 @@
 #include <cassert>
 
 #include "core/processor_features.hpp"
-
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
+#include "sorting/avx2_keys.hpp"
 
 namespace corvamel::gap_sort_kernels {
 
@@ -23,21 +20,10 @@ namespace corvamel::gap_sort_kernels {
 
 namespace {
 
-#define CORVAMEL_AVX2 __attribute__((target("avx2")))
-
-CORVAMEL_AVX2 inline __m256i load(const std::int64_t* at) {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-}
-
-CORVAMEL_AVX2 inline void store(std::int64_t* at, __m256i value) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), value);
-}
-
-// All ones in each lane where key a is greater than key b.
-CORVAMEL_AVX2 inline __m256i greater(__m256i ah, __m256i al, __m256i bh, __m256i bl) {
-    return _mm256_or_si256(_mm256_cmpgt_epi64(ah, bh),
-                           _mm256_and_si256(_mm256_cmpeq_epi64(ah, bh), _mm256_cmpgt_epi64(al, bl)));
-}
+using avx2::greater;
+using avx2::lanes;
+using avx2::load;
+using avx2::store;
 
 // For a kernel that hands the end of a pass to another: the keys from
 // slot p on, as far as the rest of a pass of `count` compare-exchanges at
@@ -48,8 +34,6 @@ CORVAMEL_AVX2 inline __m256i greater(__m256i ah, __m256i al, __m256i bh, __m256i
 inline Slots rest_of_pass(std::int64_t* high, std::int64_t* low, int p, int count, int gap) {
     return {high + p, low + p, nullptr, nullptr, count - p + gap};
 }
-
-CORVAMEL_AVX2 inline int lanes(__m256i mask) { return _mm256_movemask_pd(_mm256_castsi256_pd(mask)); }
 
 // Counts the exchanges of the block at p, given as a mask of its lanes;
 // without a branch, since the mask cannot be predicted.
