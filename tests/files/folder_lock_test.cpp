@@ -20,6 +20,7 @@
 
 #include "file_test_support.hpp"
 #include "files/files.hpp"
+#include "support/lock_holder.hpp"
 
 namespace corvamel {
 namespace {
@@ -55,26 +56,6 @@ TEST(FolderLock, HoldsNestAndTheOutermostGivesItBack) {
     EXPECT_TRUE(free_for_others(folder));
 }
 
-// A process that holds an exclusive flock on `path` until it is killed, as
-// a live maker holds its temporary file; returns once it does.
-pid_t hold_lock_on(const std::filesystem::path& path) {
-    int ready[2];
-    if (pipe(ready) != 0) return -1;
-    const pid_t child = fork();
-    if (child == 0) {
-        const int fd = ::open(path.c_str(), O_RDONLY);
-        ::flock(fd, LOCK_EX);
-        [[maybe_unused]] const ssize_t n = write(ready[1], "x", 1);
-        pause();
-        _exit(0);
-    }
-    char byte;
-    [[maybe_unused]] const ssize_t n = read(ready[0], &byte, 1);
-    close(ready[0]);
-    close(ready[1]);
-    return child;
-}
-
 // Only the program's own temporary files go, and only those whose maker is
 // gone: another tool's files, in the shape the program's once had, stay; so
 // does one whose maker holds its lock, another user's, and anything that is
@@ -93,7 +74,7 @@ TEST(FolderLock, StaleTemporaryCopiesGoWhenTheLockIsTakenAndNothingElse) {
     std::filesystem::create_directory(folder / ".perpass.bak.corvamel-5.FOLDER");
     // Ours, its maker alive.
     folder.put(".Selected.dat.corvamel-9.LIVE01", "SECRET\r\n");
-    const pid_t maker = hold_lock_on(folder / ".Selected.dat.corvamel-9.LIVE01");
+    const pid_t maker = testing::hold_lock_in_child(folder / ".Selected.dat.corvamel-9.LIVE01");
     // Ours in shape, another user's.
     folder.put(".PerPass.dat.corvamel-8.OTHER1", "THEIRS\r\n");
     const bool root = ::geteuid() == 0;

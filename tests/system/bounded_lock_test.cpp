@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,8 +11,8 @@
 
 #include <cerrno>
 #include <chrono>
-#include <thread>
 
+#include "support/lock_holder.hpp"
 #include "support/test_folder.hpp"
 
 namespace corvamel {
@@ -22,28 +21,9 @@ namespace {
 using namespace std::chrono;
 using testing::TempFolder;
 
-// A child that holds the lock on `path` for `hold`; returns once it does.
-pid_t hold_elsewhere(const TempFolder& folder, milliseconds hold) {
-    int ready[2];
-    if (pipe(ready) != 0) return -1;
-    const pid_t child = fork();
-    if (child == 0) {
-        const int fd = ::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY);
-        ::flock(fd, LOCK_EX);
-        [[maybe_unused]] const ssize_t n = write(ready[1], "x", 1);
-        std::this_thread::sleep_for(hold);
-        _exit(0);
-    }
-    char byte;
-    [[maybe_unused]] const ssize_t n = read(ready[0], &byte, 1);
-    close(ready[0]);
-    close(ready[1]);
-    return child;
-}
-
 TEST(BoundedLock, AHolderThatKeepsItEndsTheWaitAtItsTime) {
     TempFolder folder;
-    const pid_t holder = hold_elsewhere(folder, milliseconds(3000));
+    const pid_t holder = testing::hold_lock_in_child(folder.path(), milliseconds(3000));
     const int fd = ::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY);
     const auto start = steady_clock::now();
     EXPECT_EQ(lock_within(fd, 0.3), ETIMEDOUT);
@@ -64,7 +44,7 @@ TEST(BoundedLock, AHolderThatKeepsItEndsTheWaitAtItsTime) {
 
 TEST(BoundedLock, TheWaitEndsWhenTheHolderLetsGo) {
     TempFolder folder;
-    const pid_t holder = hold_elsewhere(folder, milliseconds(200));
+    const pid_t holder = testing::hold_lock_in_child(folder.path(), milliseconds(200));
     const int fd = ::open(folder.path().c_str(), O_RDONLY | O_DIRECTORY);
     const auto start = steady_clock::now();
     EXPECT_EQ(lock_within(fd, 10), 0);
