@@ -138,13 +138,7 @@ std::vector<FailureCase> failure_cases() {
          "Path/File access error",
          "%/PerPass.dat (the master file under another name)"},
         {"rewriting a read-only master file", [](TempFolder& f) { read_only(f, "PassMast.arc", "B\r\nA\r\n"); },
-         [](Files& f) {
-             const FolderLock::Held lock = f.lock_data_files();
-             const OpenChannel opened = f.open_work_file(1, "Sorted.Tmp");
-             f.append_line(1, "A");
-             f.append_line(1, "B");
-             f.replace_with_work_file(1, "Sorted.Tmp", "PassMast.arc");
-         },
+         testing::rewrite_master_as_a_b,
          "Path/File access error",
          "%/PassMast.arc (read-only: its owner has no write permission)"},
     };

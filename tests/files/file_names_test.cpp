@@ -82,11 +82,7 @@ TEST(FileNames, ReplacedAndRewrittenFilesKeepTheirName) {
     files.write_quoted_fields(1, {"NEW"});
     files.close_all_files();
 
-    const FolderLock::Held lock = files.lock_data_files();
-    const OpenChannel work = files.open_work_file(1, "Sorted.Tmp");
-    files.append_line(1, "A");
-    files.append_line(1, "B");
-    files.replace_with_work_file(1, "Sorted.Tmp", "PassMast.arc");
+    testing::rewrite_master_as_a_b(files);
     EXPECT_EQ(folder.listing(), "SELECTED.DAT passmast.ARC ");
     EXPECT_EQ(folder.get("passmast.ARC"), "A\r\nB\r\n");
     EXPECT_EQ(folder.get("SELECTED.DAT"), "\"NEW\"\r\n");

@@ -23,11 +23,7 @@ TEST(MasterRewrite, LeftOverWorkFileIsEmptiedFirst) {
     folder.put("PassMast.arc", "b\r\na\r\n");
     folder.put("Sorted.Tmp", "STALE1\r\nSTALE2\r\n");
     Files files(folder.path());
-    const FolderLock::Held lock = files.lock_data_files();
-    const OpenChannel work = files.open_work_file(1, "Sorted.Tmp");
-    files.append_line(1, "A");
-    files.append_line(1, "B");
-    files.replace_with_work_file(1, "Sorted.Tmp", "PassMast.arc");
+    testing::rewrite_master_as_a_b(files);
     EXPECT_EQ(folder.get("PassMast.arc"), "A\r\nB\r\n");
     EXPECT_EQ(folder.listing(), "PassMast.arc ");
 }
@@ -94,13 +90,7 @@ struct LinkedMasterWrite {
 
 const LinkedMasterWrite linked_master_writes[] = {
     {"rewritten from a work file",
-     [](Files& files) {
-         const FolderLock::Held lock = files.lock_data_files();
-         const OpenChannel work = files.open_work_file(1, "Sorted.Tmp");
-         files.append_line(1, "A");
-         files.append_line(1, "B");
-         files.replace_with_work_file(1, "Sorted.Tmp", "PassMast.arc");
-     },
+     testing::rewrite_master_as_a_b,
      "A\r\nB\r\n"},
     {"appended to",
      [](Files& files) {

@@ -94,11 +94,7 @@ TEST(WriteTargets, ARewriteThroughSomeoneElsesLinkReplacesTheLink) {
     std::filesystem::create_symlink(elsewhere / "master", folder / "PassMast.arc");
     ASSERT_EQ(::lchown((folder / "PassMast.arc").c_str(), another_user, another_user), 0);
     Files files(folder.path());
-    const FolderLock::Held lock = files.lock_data_files();
-    const OpenChannel work = files.open_work_file(1, "Sorted.Tmp");
-    files.append_line(1, "A");
-    files.append_line(1, "B");
-    files.replace_with_work_file(1, "Sorted.Tmp", "PassMast.arc");
+    testing::rewrite_master_as_a_b(files);
     EXPECT_FALSE(std::filesystem::is_symlink(folder / "PassMast.arc"));
     EXPECT_EQ(folder.get("PassMast.arc"), "A\r\nB\r\n");
     EXPECT_EQ(folder.mode_of("PassMast.arc"), 0600u);
