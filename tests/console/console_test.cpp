@@ -69,6 +69,16 @@ TEST_F(ConsoleTest, TabToAndWriteSpaces) {
     EXPECT_EQ(cursor(), std::make_pair(7, 10));
 }
 
+// The text written at once on `whole`, and on `by_character` as a child's
+// output puts it, a character at a time, after the rule of a text that
+// does not fit the rest of its row.
+void write_at_once_and_by_character(Console& whole, Console& by_character, const std::string& text) {
+    whole.write_text(text);
+    const int left = screen_columns + 1 - by_character.screen().cursor_column;
+    if (by_character.screen().cursor_column != 1 && static_cast<int>(text.size()) > left) by_character.line_end();
+    ChildOutput(by_character).feed(text);
+}
+
 // Whole texts against the same texts put a character at a time (after the
 // rule of a text that does not fit), as a child's output is: from every
 // column, with lengths that fit, fill the row
@@ -87,10 +97,7 @@ TEST_F(ConsoleTest, TextsAndBlanksMatchCharacterByCharacter) {
                     c->move_to(row, column);
                     if (column == 80) c->write_text("z");  // the cursor behind the row
                 }
-                console.write_text(text);
-                const int left = screen_columns + 1 - other.screen().cursor_column;
-                if (other.screen().cursor_column != 1 && length > left) other.line_end();
-                ChildOutput(other).feed(text);
+                write_at_once_and_by_character(console, other, text);
                 SCOPED_TRACE("row " + std::to_string(row) + " column " + std::to_string(column) + " length " +
                              std::to_string(length));
                 ASSERT_TRUE(console.screen() == other.screen());
@@ -136,10 +143,7 @@ TEST_F(ConsoleTest, LongTextsMatchCharacterByCharacter) {
                     c->set_colours(14, 4);
                     c->move_to(row == key_line_row && keys_shown ? text_rows : row, column);
                 }
-                console.write_text(text);
-                const int left = screen_columns + 1 - other.screen().cursor_column;
-                if (other.screen().cursor_column != 1 && length > left) other.line_end();
-                ChildOutput(other).feed(text);
+                write_at_once_and_by_character(console, other, text);
                 SCOPED_TRACE("row " + std::to_string(row) + " column " + std::to_string(column) + " length " +
                              std::to_string(length));
                 ASSERT_TRUE(console.screen() == other.screen());
