@@ -30,11 +30,7 @@ keys Enter
 wait_for 'w0004 Has Been Selected'
 [ "$(row 23)" = "                   w0004 Has Been Selected" ] || fail "the message is not on row 23"
 [ "$(row 5)" = "             W0004" ] || fail "the screen did not move up"
-wait_for 'Option (1-7)'
-keys 7 Enter
-wait_for 'Are You Sure'
-keys y
-wait_rc 0
+exit_from_main_menu
 printf '"w0004"\r\n' > expected.dat
 cmp expected.dat Selected.dat || fail "Selected.dat differs"
 echo "ok"

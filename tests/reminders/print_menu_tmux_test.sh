@@ -31,11 +31,7 @@ wait_for "(P)rint, (E)xit"
 keys p
 wait_for "Option (1-4):"
 keys 4
-wait_for "Option (1-7)"
-keys 7 Enter
-wait_for "Are You Sure (Y/N)"
-keys y
-wait_rc 0
+exit_from_main_menu
 
 cmp "$data/single_short.prn" printer.out || fail "printed bytes differ"
 printf '"Tiger7","Home Mail"\r\n' | cmp - PerPass.dat || fail "personal file"

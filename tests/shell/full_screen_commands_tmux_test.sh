@@ -86,9 +86,5 @@ else
 fi
 
 keys 3 Enter
-wait_for 'Option (1-7)'
-keys 7 Enter
-wait_for 'Are You Sure'
-keys y
-wait_rc 0
+exit_from_main_menu
 echo "ok"

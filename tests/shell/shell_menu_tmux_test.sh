@@ -98,10 +98,6 @@ wait_for 'Option (1-3):?'
 keys C-t
 
 keys 3 Enter
-wait_for 'Option (1-7)'
-keys 7 Enter
-wait_for 'Are You Sure'
-keys y
-wait_rc 0 stty.after
+exit_from_main_menu stty.after
 cmp -s stty.before stty.after || fail "the terminal settings were not given back"
 echo "ok"

@@ -24,9 +24,5 @@ grep -q 'no-such-file-corvamel' errors.log && fail "the command's message went t
 keys q
 wait_for 'Option (1-3):?'
 keys 3 Enter
-wait_for 'Option (1-7)'
-keys 7 Enter
-wait_for 'Are You Sure'
-keys y
-wait_rc 0
+exit_from_main_menu
 echo "ok"

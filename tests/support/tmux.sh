@@ -77,3 +77,12 @@ wait_rc() {
     done
     [ "$(cat rc 2> /dev/null)" = "$want" ] || fail "exit code $(cat rc 2> /dev/null), want $want"
 }
+# exit_from_main_menu [FILE...]: at the main menu, item 7 and Y; checks
+# that the program ended with 0 (once the FILEs are written too).
+exit_from_main_menu() {
+    wait_for 'Option (1-7)'
+    keys 7 Enter
+    wait_for 'Are You Sure'
+    keys y
+    wait_rc 0 "$@"
+}
