@@ -3,27 +3,18 @@
 #include <vterm.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstdlib>
 
 #include "console/cp437.hpp"
 #include "terminal/child_keys.hpp"
 #include "terminal/renderer.hpp"
+#include "terminal/vga_colours.hpp"
 
 namespace corvamel {
 namespace {
 
-constexpr std::array<std::uint32_t, 16> vga_rgb{
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
-};
-
-// ANSI colour numbers count red as bit 0 and blue as bit 2; PC ones the
-// other way round. Bit 3 is the bright half in both.
-std::uint8_t pc_from_ansi(int index) {
-    return static_cast<std::uint8_t>(((index & 1) << 2) | (index & 2) | ((index & 4) >> 2) | (index & 8));
-}
+std::uint8_t pc_from_ansi(int index) { return static_cast<std::uint8_t>(swap_red_and_blue(index)); }
 
 std::uint8_t nearest_pc(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
     std::uint8_t best = 0;

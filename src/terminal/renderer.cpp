@@ -5,20 +5,14 @@
 #include <string_view>
 
 #include "console/cp437.hpp"
+#include "terminal/vga_colours.hpp"
 
 namespace corvamel {
 namespace {
 
-constexpr std::array<std::uint32_t, 16> vga_rgb{
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
-};
-
-// PC colours count blue as bit 0 and red as bit 2; ANSI the other way round.
-int ansi_index(int pc) {
-    pc &= 7;
-    return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2);
-}
+// The ANSI number of a PC colour's dark form (the bright half is chosen by
+// the SGR number).
+int ansi_index(int pc) { return swap_red_and_blue(pc & 7); }
 
 void append_number(std::string& out, int value) { out += std::to_string(value); }
 

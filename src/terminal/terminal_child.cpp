@@ -93,8 +93,6 @@ winsize child_size(int rows) {
     return size;
 }
 
-int milliseconds_from_now(double when) { return std::max(0, milliseconds_until(when)); }
-
 // While a command runs: its process group known to the emergency end of
 // the signal handlers, and a child that stops waking the relay.
 class CommandWatch {
@@ -223,10 +221,10 @@ ChildExit TerminalBackend::relay_child(pid_t pid, PseudoTerminal& terminal, Chil
         if ((screen.changed() || repaint) && monotonic_now() >= frame_due) show();
         to_child += screen.take_input();
 
-        int timeout = milliseconds_from_now(next_stop_look);
-        if (kill_at) timeout = std::min(timeout, milliseconds_from_now(*kill_at));
+        int timeout = milliseconds_until(next_stop_look);
+        if (kill_at) timeout = std::min(timeout, milliseconds_until(*kill_at));
         if (screen.changed() || repaint)
-            timeout = std::min(timeout, milliseconds_from_now(last_frame + child_frame_interval));
+            timeout = std::min(timeout, milliseconds_until(last_frame + child_frame_interval));
         pollfd fds[4] = {{master, static_cast<short>(POLLIN | (to_child.empty() ? 0 : POLLOUT)), 0},
                          {terminal_signals::wake_fd(), POLLIN, 0},
                          {end.fd(), POLLIN, 0},
