@@ -2,9 +2,9 @@
 // the rest so that they can be sent on to a child's terminal the way the
 // child's modes ask for (ESC O A rather than ESC [ A once the child has
 // asked for application cursor keys). The forms of every common terminal
-// family are known (xterm, VTE, tmux and screen, rxvt, the Linux console;
-// the table the key decoder reads too), with their Shift, Alt and Ctrl
-// forms. Everything else (text, control codes, Alt+key, sequences no key of
+// family are known (xterm, VTE, tmux and screen, rxvt, the Linux console:
+// the forms the key decoder knows, mapped here to libvterm's keys), with
+// their Shift, Alt and Ctrl forms. Everything else (text, control codes, Alt+key, sequences no key of
 // this table has, a sequence cut off at the end of the bytes) is passed on
 // as it came.
 #pragma once

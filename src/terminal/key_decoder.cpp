@@ -412,5 +412,4 @@ std::optional<Key> KeyDecoder::next_key() {
     return key;
 }
 
-
 }  // namespace corvamel
