@@ -310,13 +310,14 @@ AppendEnd Files::find_append_end(UniqueFd opened, const std::string& name) {
     const std::filesystem::path path = resolve(name);
     const bool master = created_form(name) == data_file::master;
     bool still_there = false;
-    if (const std::optional<FileStatus> mine = opened ? status_of(opened.get()) : std::nullopt) {
+    const std::optional<FileStatus> mine = opened ? status_of(opened.get()) : std::nullopt;
+    if (mine) {
         const std::optional<FileStatus> now = master ? status_at(path) : link_status_at(path);
         still_there = now && now->identity == mine->identity;
     }
     end.fd = still_there ? std::move(opened) : open_appended_file(name, true);
     const int fd = end.fd.get();
-    const FileStatus status = status_or_fail(fd, path);
+    const FileStatus status = still_there ? *mine : status_or_fail(fd, path);
     end.start = append_position(fd, path);
     // Bytes behind a mark are never read; they must not come back as records.
     if (const int error = end.start < status.size ? truncate_file(fd, end.start) : 0) fail_with(error, path);
