@@ -310,13 +310,14 @@ AppendEnd Files::find_append_end(UniqueFd opened, const std::string& name) {
     const std::filesystem::path path = resolve(name);
     const bool master = created_form(name) == data_file::master;
     bool still_there = false;
-    if (const std::optional<FileStatus> mine = opened ? status_of(opened.get()) : std::nullopt) {
+    const std::optional<FileStatus> mine = opened ? status_of(opened.get()) : std::nullopt;
+    if (mine) {
         const std::optional<FileStatus> now = master ? status_at(path) : link_status_at(path);
         still_there = now && now->identity == mine->identity;
     }
     end.fd = still_there ? std::move(opened) : open_appended_file(name, true);
     const int fd = end.fd.get();
-    const FileStatus status = status_or_fail(fd, path);
+    const FileStatus status = still_there ? *mine : status_or_fail(fd, path);
     end.start = append_position(fd, path);
     // Bytes behind a mark are never read; they must not come back as records.
     if (const int error = end.start < status.size ? truncate_file(fd, end.start) : 0) fail_with(error, path);
@@ -455,14 +456,16 @@ void Files::replace_with_work_file(int channel, std::string_view work_name, std:
     if (!master) fail_with(ENOENT, resolve(master_name));
     // Through the link its owner made to the file it names, which keeps its
     // mode; any other link is replaced by a file of its own.
-    const std::filesystem::path master_path = master_file_behind_link(folder_ / *master);
-    const std::optional<FileStatus> master_status = link_status_at(master_path);
+    const std::filesystem::path named = folder_ / *master;
+    std::optional<FileStatus> master_status = link_status_at(named);
+    const std::filesystem::path master_path = master_file_behind_link(named, master_status);
+    if (master_path != named) master_status = link_status_at(master_path);
     if (!master_status) fail_with(errno, master_path);
     FileMode mode = 0600;
     if (master_status->kind != FileKind::symbolic_link) {
         check_writable(*master_status, master_path);
         check_regular(*master_status, master_path);
-        mode = master_path == folder_ / *master ? replacement_mode(*master_status) : master_status->permissions;
+        mode = master_path == named ? replacement_mode(*master_status) : master_status->permissions;
     }
 
     const auto work = find_entry(folder_, work_name);

@@ -49,14 +49,16 @@ FolderLock::Held FolderLock::hold(const std::filesystem::path& also) {
 std::optional<std::filesystem::path> FolderLock::master_folder() const {
     // The common case in one call: the master file under its own name, no link.
     std::filesystem::path master = folder_ / data_file::master;
-    if (const std::optional<FileStatus> status = link_status_at(master)) {
+    std::optional<FileStatus> status = link_status_at(master);
+    if (status) {
         if (status->kind != FileKind::symbolic_link) return std::nullopt;
     } else {
         const std::optional<std::string> entry = find_entry(folder_, data_file::master);
         if (!entry) return std::nullopt;
         master = folder_ / *entry;
+        status = link_status_at(master);
     }
-    const std::filesystem::path behind = master_file_behind_link(master);
+    const std::filesystem::path behind = master_file_behind_link(master, status);
     if (behind == master) return std::nullopt;
     return behind.parent_path();
 }

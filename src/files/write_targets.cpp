@@ -13,7 +13,10 @@ bool is_owners_link(const FileStatus& link, const FileStatus& target) {
 }
 
 std::filesystem::path master_file_behind_link(const std::filesystem::path& path) {
-    const std::optional<FileStatus> link = link_status_at(path);
+    return master_file_behind_link(path, link_status_at(path));
+}
+
+std::filesystem::path master_file_behind_link(const std::filesystem::path& path, const std::optional<FileStatus>& link) {
     if (!link || link->kind != FileKind::symbolic_link) return path;
     std::error_code error;
     std::filesystem::path behind = std::filesystem::canonical(path, error);

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 #include "system/file_status.hpp"
@@ -25,6 +26,8 @@ namespace corvamel {
 // otherwise `path` itself (a link of someone else's is replaced, a dangling
 // one too, and nothing is made where it points).
 std::filesystem::path master_file_behind_link(const std::filesystem::path& path);
+// The same where what `path` is itself (link_status_at) has been asked already.
+std::filesystem::path master_file_behind_link(const std::filesystem::path& path, const std::optional<FileStatus>& link);
 
 // Whether `link` (the name's own status) is a symbolic link made by the
 // owner of the file it names, `target` (the status through the link).
