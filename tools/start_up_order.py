@@ -82,7 +82,8 @@ def executed_functions(binary, keys, work):
     for line in listing.splitlines():
         match = own.match(line)
         if match:
-            name = match.group(1)
+            # callgrind marks a function's second entry into a recursion with 'N.
+            name = re.sub(r"'\d+$", "", match.group(1))
             # The C run-time's start files have code callgrind names by
             # address only (_start, the constructors' caller).
             names.add(function_at(binary, int(name, 16)) if name.startswith("0x") else name)
