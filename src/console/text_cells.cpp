@@ -1,7 +1,9 @@
 #include "console/text_cells.hpp"
 
+#include <bit>
 #include <cassert>
 #include <cstdint>
+#include <cstring>
 
 #include "core/processor_features.hpp"
 
@@ -11,8 +13,39 @@
 
 namespace corvamel {
 
-void put_cells_plain(Cell* cells, std::string_view text, Colours colours) {
+namespace {
+
+// Cell after cell: the last few characters of the faster forms.
+void put_cells_one_by_one(Cell* cells, std::string_view text, Colours colours) {
     for (const char c : text) *cells++ = Cell{static_cast<std::uint8_t>(c), colours};
+}
+
+}  // namespace
+
+void put_cells_plain(Cell* cells, std::string_view text, Colours colours) {
+    static_assert(sizeof(Cell) == 3);
+    std::size_t at = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        // Four cells are twelve bytes, three words: each word the colour
+        // bytes that fall in it with the characters laid into the gaps.
+        // One load and three stores for four cells where a cell at a time
+        // takes a load and two stores each.
+        const std::uint32_t fg = colours.foreground;
+        const std::uint32_t bg = colours.background;
+        const std::uint32_t around[3] = {fg << 8 | bg << 16, fg | bg << 8 | fg << 24, bg | fg << 16 | bg << 24};
+        auto* out = reinterpret_cast<unsigned char*>(cells);
+        for (; at + 4 <= text.size(); at += 4, out += 12) {
+            std::uint32_t codes;
+            std::memcpy(&codes, text.data() + at, sizeof codes);
+            const std::uint32_t first = around[0] | (codes & 0xff) | (codes >> 8 & 0xff) << 24;
+            const std::uint32_t second = around[1] | (codes >> 16 & 0xff) << 16;
+            const std::uint32_t third = around[2] | (codes >> 24) << 8;
+            std::memcpy(out, &first, 4);
+            std::memcpy(out + 4, &second, 4);
+            std::memcpy(out + 8, &third, 4);
+        }
+    }
+    put_cells_one_by_one(cells + at, text.substr(at), colours);
 }
 
 #if defined(__x86_64__)
@@ -56,7 +89,7 @@ __attribute__((target("ssse3"))) void shuffled(Cell* cells, std::string_view tex
         _mm_storeu_si128(out + 1, _mm_or_si128(_mm_shuffle_epi8(codes, picks[1]), colour_bytes[1]));
         _mm_storeu_si128(out + 2, _mm_or_si128(_mm_shuffle_epi8(codes, picks[2]), colour_bytes[2]));
     }
-    put_cells_plain(cells + at, text.substr(at), colours);
+    put_cells_one_by_one(cells + at, text.substr(at), colours);
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 #include "system/random_bytes.hpp"
 
 #include <sys/random.h>
+#include <time.h>
 
 #include <cerrno>
-#include <ctime>
 
 namespace corvamel {
 
@@ -15,7 +15,11 @@ void random_bytes(unsigned char* bytes, std::size_t count) {
             got += static_cast<std::size_t>(n);
         } else if (n < 0 && errno != EINTR) {
             static unsigned counter = 0;
-            unsigned long seed = static_cast<unsigned long>(std::time(nullptr)) * 2654435761UL + ++counter;
+            // The clock the program reads anyway: time() would be one more
+            // function of the C library to bind at every start.
+            timespec now{};
+            clock_gettime(CLOCK_REALTIME, &now);
+            unsigned long seed = static_cast<unsigned long>(now.tv_sec ^ now.tv_nsec) * 2654435761UL + ++counter;
             for (; got < count; ++got, seed = seed * 6364136223846793005UL + 1442695040888963407UL)
                 bytes[got] = static_cast<unsigned char>(seed >> 33);
         }

@@ -57,8 +57,7 @@ bool StreamBackend::read_input(int timeout_ms) {
     pollfd input{input_fd_, POLLIN, 0};
     const int ready = ::poll(&input, 1, timeout_ms);
     if (ready <= 0) return false;  // nothing yet (or a signal): the caller looks again
-    char buffer[4096];
-    const long n = read_some(input_fd_, buffer, sizeof buffer);
+    const long n = read_some(input_fd_, input_buffer_.data(), input_buffer_.size());
     if (n < 0 && errno == EAGAIN) return false;
     if (n <= 0) {
         // The end of the input (a read error counts as one: no more keys
@@ -67,7 +66,7 @@ bool StreamBackend::read_input(int timeout_ms) {
         decoder_.end_of_input();
         return false;
     }
-    decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+    decoder_.feed(std::string_view(input_buffer_.data(), static_cast<std::size_t>(n)));
     return true;
 }
 

@@ -5,6 +5,7 @@
 // holding a form feed, whenever it differs from the screen written before.
 #pragma once
 
+#include <array>
 #include <optional>
 
 #include "console/backend.hpp"
@@ -44,6 +45,10 @@ private:
     bool output_lost_ = false;
     bool finished_ = false;
     std::optional<Screen> last_written_;
+    // Here rather than in read_input's frame: a page of stack that frame
+    // would touch at its two ends on every run, for the few bytes most reads
+    // bring.
+    std::array<char, 4096> input_buffer_;
 };
 
 }  // namespace corvamel
