@@ -23,10 +23,17 @@ cp "$REL_WORK/start.arc" "$dir/PassMast.arc"
 (cd "$dir" && exec strace -f -qq -o /dev/null -e trace=fsync -e inject=fsync:signal=STOP:when=1 \
     "$CORVAMEL" < "$REL_WORK/sort.keys" > "$REL_WORK/sort.screens" 2>&1) &
 tracer=$!
+# Under strace the SORT passes through a tracing stop at each of its system
+# calls, with the lock held long before the work file is written: the stop
+# that counts is the one that lasts.
+is_stopped() { grep -q '^State:.*\(stopped\|tracing stop\)' "/proc/$1/status"; }
 stopped=
 for i in $(seq 1 500); do
     stopped=$(awk -v inode=":$(stat -c %i "$dir")" '$2 == "FLOCK" && substr($6, length($6) - length(inode) + 1) == inode { print $5 }' /proc/locks)
-    [ -n "$stopped" ] && grep -q '^State:.*\(stopped\|tracing stop\)' "/proc/$stopped/status" && break
+    if [ -n "$stopped" ] && is_stopped "$stopped"; then
+        sleep 0.2
+        is_stopped "$stopped" && break
+    fi
     stopped=
     sleep 0.02
 done
