@@ -3,10 +3,10 @@
 # A short run (start, a menu or two, exit) executes a few hundred of the
 # program's functions, scattered through 600 KiB of code. Each first touch of
 # a code page maps the 16 pages around it and each mapped page is unmapped
-# again at exit, so a run mapped most of the binary: a tenth of the time from
-# start to exit. With every function in a section of its own, lld places
-# those that src/start_up_order.txt names first, in its order (made by
-# tools/start_up_order.py); a short run then maps about a fifth as many pages.
+# again at exit, so a run mapped most of the binary. With every function in
+# a section of its own, lld places those that src/start_up_order.txt names
+# first, in its order (made by tools/start_up_order.py): a run from start to
+# exit maps a quarter as many pages of code, and takes 7% less time.
 #
 # lld is the linker that takes such a list (GNU ld 2.40 does not). Without
 # it the program is linked as before and only starts more slowly.

@@ -3,9 +3,9 @@
 // words of their twelve bytes (cell after cell for the last few, and on a
 // big-endian machine); put_cells_shuffled sixteen characters at a time,
 // spread over their 48 bytes of cells by SSSE3 byte shuffles, where the
-// kernel level has them. Both write the same
-// cells (the tests hold them to each other); put_cells is the switch
-// between them, and what every write of the console's text goes through.
+// kernel level has them. Both write the same cells (the tests hold them to
+// each other); put_cells is the switch between them, and what every write
+// of the console's text goes through.
 #pragma once
 
 #include <string_view>
