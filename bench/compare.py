@@ -153,8 +153,11 @@ def fmt_kib(kib):
     return f"{kib / 1024:.1f} MiB" if kib >= 1024 else f"{kib} KiB"
 
 
-def fmt_ratio(ratio, low, high):
-    return f"{ratio:.2f}x ({low:.2f}-{high:.2f})"
+def fmt_ratio(ratio, low, high, limit=None):
+    """Two decimals; three where one of the figures would round onto the goal's limit, so that a figure on
+    either side of it does not read as the limit itself."""
+    digits = 3 if limit is not None and any(f"{x:.2f}" == f"{limit:.2f}" for x in (ratio, low, high)) else 2
+    return f"{ratio:.{digits}f}x ({low:.{digits}f}-{high:.{digits}f})"
 
 
 def judge(median, low, high, limit, at_most=True):
@@ -176,8 +179,8 @@ class Pair:
         self.ratio = ours / anchor
         self.low, self.high = min(ratios), max(ratios)
 
-    def ratio_text(self):
-        return fmt_ratio(self.ratio, self.low, self.high)
+    def ratio_text(self, limit=None):
+        return fmt_ratio(self.ratio, self.low, self.high, limit)
 
     def judge(self, limit):
         return judge(self.ratio, self.low, self.high, limit)
@@ -424,7 +427,7 @@ class Bench:
             return wrong(figure, goal, f"found {found}, grep -xc {expected}, exit code {rc}")
         p = self.pair(self.stream_command(folder, keys), grep)
         return Row(figure, fmt_time(p.ours), fmt_time(p.anchor) + " (grep -xc > file, whole process)",
-                   p.ratio_text(), goal, p.judge(1), f"{found} matches")
+                   p.ratio_text(1), goal, p.judge(1), f"{found} matches")
 
     def row_search_long(self, level=None):
         figure = level_figure("search, length 6 and a letter, 32,000 long records (105 MiB): count and scan", level)
@@ -437,7 +440,7 @@ class Bench:
             return wrong(figure, goal, "the search did not end on No Password(s) Found")
         return Row(figure, f"{fmt_time(ours_s)} (in process)",
                    fmt_time(anchor_s) + " (the file read twice, memchr line counts, in process)",
-                   fmt_ratio(ratio, low, high), goal, judge(ratio, low, high, 1.2))
+                   fmt_ratio(ratio, low, high, 1.2), goal, judge(ratio, low, high, 1.2))
 
     def listing_keys(self, name, records):
         pages = (len(records) + 32) // 33
@@ -480,7 +483,7 @@ class Bench:
                          f"{'on' if on_last_page else 'not on'} the last page; pr -4 -t printed "
                          f"{len(printed)} of {len(stored)} records; exit code {rc}")
         p = self.pair(self.stream_command(folder, keys, level=level), pr)
-        return Row(figure, fmt_time(p.ours), fmt_time(p.anchor) + " (pr -4 -t > file)", p.ratio_text(), goal,
+        return Row(figure, fmt_time(p.ours), fmt_time(p.anchor) + " (pr -4 -t > file)", p.ratio_text(limit), goal,
                    p.judge(limit), "every page, Enter at each prompt")
 
     def row_sort_phase(self, kind, label, limit):
@@ -531,7 +534,7 @@ class Bench:
         if not synced:
             p = self.pair(ours[1], anchor, ours[2], None)
             return Row(figure, fmt_time(p.ours) + " (syncs the file and the folder)",
-                       fmt_time(p.anchor) + " (LC_ALL=C sort -o, no sync)", p.ratio_text(), goal, p.judge(limit))
+                       fmt_time(p.anchor) + " (LC_ALL=C sort -o, no sync)", p.ratio_text(limit), goal, p.judge(limit))
         sync_dir, sync_anchor, sync_prepare = self.synced_anchor(f"sort-synced-{fixture_name}", fixture,
                                                                  "sort -o tmp f")
         shutil.copyfile(fixture, sync_dir / "f")
@@ -542,7 +545,7 @@ class Bench:
         p, bare = pairs["synced"], pairs["unsynced"]
         return Row(figure, fmt_time(p.ours) + " (syncs the file and the folder)",
                    fmt_time(p.anchor) + f" (sort -o tmp, sync tmp, mv tmp f, sync .); unsynced sort -o "
-                   f"{fmt_time(bare.anchor)}, ours {bare.ratio_text()} of it", p.ratio_text(), goal, p.judge(limit))
+                   f"{fmt_time(bare.anchor)}, ours {bare.ratio_text()} of it", p.ratio_text(limit), goal, p.judge(limit))
 
     def row_clean(self, fixture_name="clean.arc", label="32,767 records", limit=1.5, level=None, synced=False):
         figure = level_figure(f"whole CLEAN, {label}", level)
@@ -568,7 +571,7 @@ class Bench:
         if not synced:
             p = self.pair(ours[1], anchor, ours[2], None)
             return Row(figure, fmt_time(p.ours) + " (syncs the file and the folder)",
-                       fmt_time(p.anchor) + " (grep -v -x >, no sync)", p.ratio_text(), goal, p.judge(limit),
+                       fmt_time(p.anchor) + " (grep -v -x >, no sync)", p.ratio_text(limit), goal, p.judge(limit),
                        f"{removed} removed")
         grep_text = shlex.join([*pattern, "f"])
         sync_dir, sync_anchor, sync_prepare = self.synced_anchor(f"clean-synced-{fixture_name}", fixture,
@@ -581,7 +584,7 @@ class Bench:
         p, bare = pairs["synced"], pairs["unsynced"]
         return Row(figure, fmt_time(p.ours) + " (syncs the file and the folder)",
                    fmt_time(p.anchor) + f" (grep -v -x > tmp, sync tmp, mv tmp f, sync .); unsynced grep "
-                   f"{fmt_time(bare.anchor)}, ours {bare.ratio_text()} of it", p.ratio_text(), goal, p.judge(limit),
+                   f"{fmt_time(bare.anchor)}, ours {bare.ratio_text()} of it", p.ratio_text(limit), goal, p.judge(limit),
                    f"{removed} removed")
 
     def row_add(self, fixture_name="random20k.arc", label="20,000 records", level=None):
@@ -608,7 +611,7 @@ class Bench:
         prep_ours = ["truncate", "-s", size, str(folder / "PassMast.arc")]
         prep_anchor = ["truncate", "-s", size, str(base_file)]
         p = self.pair(self.stream_command(folder, keys, level=level), anchor, prep_ours, prep_anchor)
-        return Row(figure, fmt_time(p.ours), fmt_time(p.anchor) + " (sh: grep -qix, printf >>)", p.ratio_text(),
+        return Row(figure, fmt_time(p.ours), fmt_time(p.anchor) + " (sh: grep -qix, printf >>)", p.ratio_text(1),
                    goal, p.judge(1), "whole processes, start-up included")
 
     def row_start_up(self, level=None):
@@ -623,7 +626,7 @@ class Bench:
         if self.run(anchor) != 0:
             return wrong(figure, goal, "/bin/true failed")
         p = self.pair(self.stream_command(folder, keys, level=level), anchor, runs_scale=4)
-        return Row(figure, fmt_time(p.ours), fmt_time(p.anchor) + " (/bin/true)", p.ratio_text(), goal,
+        return Row(figure, fmt_time(p.ours), fmt_time(p.anchor) + " (/bin/true)", p.ratio_text(1.1), goal,
                    p.judge(1.1))
 
     def row_menu_answer(self):
