@@ -215,6 +215,25 @@ TEST(GapSort, FastKernelsMakeTheReferencePasses) {
     }
 }
 
+// The phase at `gap` made on `records` by `make_phase` (the slots, the gap
+// and the exchanges it fills in) against the same phase made pass after pass
+// by the reference: the same exchanges of every pass and the same final
+// order, which it leaves in `records` for the next gap.
+template <class MakePhase>
+void expect_reference_phase(std::vector<std::string>& records, int gap, int order, MakePhase make_phase) {
+    namespace k = gap_sort_kernels;
+    SortTable made = table_of(records);
+    SortTable reference = table_of(records);
+    k::PassExchanges want, got;
+    k::phase_of_passes(k::pass_reference, k::slots_of(reference), gap, want);
+    make_phase(made, gap, got);
+    SCOPED_TRACE("gap " + std::to_string(gap) + " size " + std::to_string(records.size()) + " order " +
+                 std::to_string(order));
+    ASSERT_EQ(got, want);
+    ASSERT_EQ(records_of(made), records_of(reference));
+    records = records_of(reference);
+}
+
 // A phase made in bundles of chains against the same phase made pass after
 // pass by the reference: the exchanges of every pass and the final order.
 // Gaps from the narrowest a bundle takes to half the table, with tables
@@ -239,15 +258,10 @@ TEST(GapSort, BundlesMakeTheReferencePhase) {
                     random_records(random, size, 16, alphabets[order % std::size(alphabets)]);
                 if (order == 3) std::sort(records.begin(), records.end());
                 if (order == 4) std::sort(records.rbegin(), records.rend());
-                SortTable bundled = table_of(records);
-                SortTable reference = table_of(records);
-                k::PassExchanges want, got;
-                k::phase_of_passes(k::pass_reference, k::slots_of(reference), gap, want);
-                k::phase_bundles(k::slots_of(bundled), gap, got, scratch);
-                SCOPED_TRACE("gap " + std::to_string(gap) + " size " + std::to_string(size) + " order " +
-                             std::to_string(order));
-                ASSERT_EQ(got, want);
-                ASSERT_EQ(records_of(bundled), records_of(reference));
+                ASSERT_NO_FATAL_FAILURE(expect_reference_phase(
+                    records, gap, order, [&](SortTable& table, int at, k::PassExchanges& got) {
+                        k::phase_bundles(k::slots_of(table), at, got, scratch);
+                    }));
             }
         }
     }
@@ -275,17 +289,12 @@ TEST(GapSort, InsertionMakesTheReferencePhase) {
             if (order == 4) std::sort(records.begin(), records.end());
             if (order == 5) std::sort(records.rbegin(), records.rend());
             for (int gap = 1; 2 * gap <= size; gap = gap < 20 ? gap + 1 : gap * 2) {
-                SortTable by_insertion = table_of(records);
-                SortTable reference = table_of(records);
-                k::InsertionScratch scratch(size, by_insertion.has_tails());
-                k::PassExchanges want, got;
-                k::phase_of_passes(k::pass_reference, k::slots_of(reference), gap, want);
-                k::phase_by_insertion(k::slots_of(by_insertion), gap, got, scratch);
-                SCOPED_TRACE("gap " + std::to_string(gap) + " size " + std::to_string(size) + " order " +
-                             std::to_string(order));
-                ASSERT_EQ(got, want);
-                ASSERT_EQ(records_of(by_insertion), records_of(reference));
-                records = records_of(reference);  // the next gap on what this one left, as the sort goes on
+                // Each gap on what the one before left, as the sort goes on.
+                ASSERT_NO_FATAL_FAILURE(expect_reference_phase(
+                    records, gap, order, [&](SortTable& table, int at, k::PassExchanges& got) {
+                        k::InsertionScratch scratch(size, table.has_tails());
+                        k::phase_by_insertion(k::slots_of(table), at, got, scratch);
+                    }));
             }
         }
     }
@@ -314,16 +323,10 @@ TEST(GapSort, VectorInsertionMakesTheReferencePhase) {
             }
             k::VectorInsertionScratch scratch(size);
             for (int gap = size / 2; gap >= k::vector_insertion_min_gap; gap = gap > 40 ? gap / 2 : gap - 1) {
-                SortTable by_insertion = table_of(records);
-                SortTable reference = table_of(records);
-                k::PassExchanges want, got;
-                k::phase_of_passes(k::pass_reference, k::slots_of(reference), gap, want);
-                k::phase_by_vector_insertion(k::slots_of(by_insertion), gap, got, scratch);
-                SCOPED_TRACE("gap " + std::to_string(gap) + " size " + std::to_string(size) + " order " +
-                             std::to_string(order));
-                ASSERT_EQ(got, want);
-                ASSERT_EQ(records_of(by_insertion), records_of(reference));
-                records = records_of(reference);
+                ASSERT_NO_FATAL_FAILURE(expect_reference_phase(
+                    records, gap, order, [&](SortTable& table, int at, k::PassExchanges& got) {
+                        k::phase_by_vector_insertion(k::slots_of(table), at, got, scratch);
+                    }));
             }
         }
     }
