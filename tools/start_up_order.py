@@ -24,6 +24,7 @@ functions the start-up runs.
 """
 
 import argparse
+import functools
 import pathlib
 import re
 import shutil
@@ -91,15 +92,19 @@ def executed_functions(binary, keys, work):
     return names
 
 
-def function_at(binary, address, table={}):
+@functools.cache
+def code_symbols(binary):
+    """The binary's code symbols, (address, name), in address order."""
+    listing = subprocess.run(["nm", "-n", "--defined-only", str(binary)], capture_output=True, text=True,
+                             check=True).stdout
+    return [(int(fields[0], 16), fields[2]) for fields in (line.split() for line in listing.splitlines())
+            if len(fields) == 3 and fields[1] in "tTwW"]
+
+
+def function_at(binary, address):
     """The name of the binary's code symbol at or before `address` (the start
     files' symbols have no size), or None."""
-    if binary not in table:
-        listing = subprocess.run(["nm", "-n", "--defined-only", str(binary)], capture_output=True, text=True,
-                                 check=True).stdout
-        table[binary] = [(int(fields[0], 16), fields[2]) for fields in (line.split() for line in listing.splitlines())
-                         if len(fields) == 3 and fields[1] in "tTwW"]
-    before = [name for start, name in table[binary] if start <= address]
+    before = [name for start, name in code_symbols(binary) if start <= address]
     return before[-1] if before else None
 
 
