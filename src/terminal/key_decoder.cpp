@@ -389,6 +389,7 @@ void KeyDecoder::end_of_input() { abandon_sequence(); }
 void KeyDecoder::reset() {
     drop_pending();
     keys_.clear();
+    next_ = 0;
 }
 
 void KeyDecoder::drop_pending() {
@@ -399,16 +400,20 @@ void KeyDecoder::drop_pending() {
 }
 
 bool KeyDecoder::take(Key key) {
-    const auto found = std::find(keys_.begin(), keys_.end(), key);
+    const auto found = std::find(keys_.begin() + static_cast<std::ptrdiff_t>(next_), keys_.end(), key);
     if (found == keys_.end()) return false;
     keys_.erase(found);
     return true;
 }
 
 std::optional<Key> KeyDecoder::next_key() {
-    if (keys_.empty()) return std::nullopt;
-    const Key key = keys_.front();
-    keys_.pop_front();
+    if (next_ == keys_.size()) return std::nullopt;
+    const Key key = keys_[next_++];
+    if (next_ == keys_.size()) {
+        // All read: the next keys start at the front again.
+        keys_.clear();
+        next_ = 0;
+    }
     return key;
 }
 

@@ -15,9 +15,9 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
+#include <vector>
 #include <string_view>
 #include <utility>
 
@@ -90,7 +90,11 @@ private:
     int utf8_remaining_ = 0;
     char32_t utf8_minimum_ = 0;
 
-    std::deque<Key> keys_;
+    // The keys decoded and not yet read: those from next_ on. A vector
+    // rather than a deque, which allocates as it is made: most runs of the
+    // stream read a handful of keys.
+    std::vector<Key> keys_;
+    std::size_t next_ = 0;
 };
 
 }  // namespace corvamel

@@ -208,5 +208,19 @@ TEST(KeyDecoderTest, TakeRemovesOneKeyFromAnywhereInTheQueue) {
     EXPECT_FALSE(decoder.take(Key::character(key_ctrl_z)));
 }
 
+TEST(KeyDecoderTest, KeysReadAreGoneAndKeysFedLaterQueueBehind) {
+    KeyDecoder decoder;
+    decoder.feed("\x1a" "a", 0);
+    EXPECT_EQ(decoder.next_key(), Key::character(key_ctrl_z));
+    EXPECT_FALSE(decoder.take(Key::character(key_ctrl_z))) << "a key read is not taken again";
+    decoder.feed("b\x1a", 0);
+    EXPECT_EQ(decoder.next_key(), Key::character('a'));
+    EXPECT_TRUE(decoder.take(Key::character(key_ctrl_z)));
+    EXPECT_EQ(decoder.next_key(), Key::character('b'));
+    EXPECT_EQ(decoder.next_key(), std::nullopt);
+    decoder.feed("c", 0);
+    EXPECT_EQ(decoder.next_key(), Key::character('c')) << "after all were read, the queue starts again";
+}
+
 }  // namespace
 }  // namespace corvamel
