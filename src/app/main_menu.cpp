@@ -1,5 +1,8 @@
 #include "app/main_menu.hpp"
 
+#include <array>
+#include <string_view>
+
 #include "app/dispatch_table.hpp"
 #include "app/session.hpp"
 #include "console/console.hpp"
@@ -16,14 +19,17 @@ struct Mark {
     char ch;
 };
 
-std::string picture_row(std::initializer_list<Mark> marks, char fill = ' ') {
-    std::string row(57, fill);
+using PictureRow = std::array<char, 57>;
+
+PictureRow picture_row(std::initializer_list<Mark> marks, char fill = ' ') {
+    PictureRow row;
+    row.fill(fill);
     for (const Mark& mark : marks) row[static_cast<std::size_t>(mark.column - 10)] = mark.ch;
     return row;
 }
 
 void draw_start_up_picture(Console& console) {
-    const std::string rows[] = {
+    const PictureRow rows[] = {
         picture_row({{58, '*'}, {60, '*'}}),
         picture_row({{56, '*'}, {62, '*'}}),
         picture_row({{58, '*'}, {60, '*'}}),
@@ -34,9 +40,9 @@ void draw_start_up_picture(Console& console) {
         picture_row({{39, '/'}, {65, '\\'}}, '_'),
     };
     int row = 12;
-    for (const std::string& text : rows) {
+    for (const PictureRow& text : rows) {
         console.move_to(row++, 10);
-        console.write_line(text);
+        console.write_line(std::string_view(text.data(), text.size()));
     }
 }
 

@@ -38,6 +38,11 @@ public:
     // FatalError("Input past end of file").
     virtual std::optional<Key> wait_key(std::optional<double> deadline) = 0;
 
+    // A key that has come already, without waiting. A pause that such a key
+    // ends need not read the clock; by default this looks at the keys with
+    // a deadline of now.
+    virtual std::optional<Key> key_ready() { return wait_key(monotonic_seconds()); }
+
     // Drops every key typed but not yet read, and any half-received sequence.
     virtual void flush_input() = 0;
 

@@ -198,25 +198,27 @@ void Console::show_soft_keys(bool on) {
 
 Key Console::next_key() {
     if (!owed_.empty()) {
-        const std::uint8_t ch = owed_.front();
-        owed_.pop_front();
+        const auto ch = static_cast<std::uint8_t>(owed_.front());
+        owed_.erase(0, 1);
         return Key::character(ch);
     }
-    if (!queue_.empty()) {
-        const Key key = queue_.front();
-        queue_.pop_front();
+    if (taken_) {
+        const Key key = *taken_;
+        taken_.reset();
         return key;
     }
     return *backend_.wait_key(std::nullopt);
 }
 
-bool Console::key_arrives_before(double deadline) {
-    if (!owed_.empty() || !queue_.empty()) return true;
-    if (auto key = backend_.wait_key(deadline)) {
-        queue_.push_back(*key);
-        return true;
-    }
-    return false;
+bool Console::key_arrives_within(double seconds) {
+    if (!owed_.empty() || taken_) return true;
+    // A key there already (typed ahead, or the next of a script's) ends the
+    // wait before the clock is read.
+    std::optional<Key> key = backend_.key_ready();
+    if (!key && seconds > 0) key = backend_.wait_key(backend_.monotonic_seconds() + seconds);
+    if (!key) return false;
+    taken_ = key;
+    return true;
 }
 
 void Console::discard_key() {
@@ -224,10 +226,10 @@ void Console::discard_key() {
     if (!owed_.empty())
         owed_.clear();
     else
-        queue_.pop_front();
+        taken_.reset();
 }
 
-bool Console::key_waiting() { return key_arrives_before(backend_.monotonic_seconds()); }
+bool Console::key_waiting() { return key_arrives_within(0); }
 
 std::string Console::read_key() {
     screen_.cursor_visible = false;
@@ -237,7 +239,7 @@ std::string Console::read_key() {
     if (key.special == Special::function) {
         const std::string& text = soft_keys_[key.function_number - 1u];
         if (!text.empty()) {
-            owed_.insert(owed_.begin(), text.begin() + 1, text.end());
+            owed_.insert(0, text, 1);
             return std::string(1, text.front());
         }
     }
@@ -247,7 +249,7 @@ std::string Console::read_key() {
 void Console::pause(int seconds) {
     screen_.cursor_visible = false;
     backend_.present(screen_, Backend::Moment::wait);
-    key_arrives_before(backend_.monotonic_seconds() + pause_duration(seconds));
+    key_arrives_within(pause_duration(seconds));
 }
 
 std::string Console::edit_answer() {
@@ -259,7 +261,7 @@ std::string Console::edit_answer() {
         const Key key = next_key();
         if (key.special == Special::function) {
             const std::string& text = soft_keys_[key.function_number - 1u];
-            owed_.insert(owed_.begin(), text.begin(), text.end());
+            owed_.insert(0, text);
             continue;
         }
         switch (editor.handle(key)) {
@@ -291,7 +293,7 @@ void Console::break_off_answer(ScreenPosition behind_text) {
     screen_.cursor_visible = false;
     write_text("*Break*");
     owed_.clear();
-    queue_.clear();
+    taken_.reset();
     backend_.flush_input();
     throw ProgramBreak{};
 }
@@ -345,7 +347,7 @@ void Console::report_break() {
     while (backend_.wait_key(delay_end)) {
     }
     owed_.clear();
-    queue_.clear();
+    taken_.reset();
     backend_.flush_input();
     backend_.wait_key(std::nullopt);
     backend_.flush_input();

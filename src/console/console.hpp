@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -106,8 +105,8 @@ private:
     // Takes the next key: owed soft-key characters first, then the queue,
     // then the back end (waiting for ever).
     Key next_key();
-    // Waits for a key until the deadline; a key that arrives stays queued.
-    bool key_arrives_before(double deadline);
+    // Waits up to `seconds` for a key; a key that arrives stays queued.
+    bool key_arrives_within(double seconds);
     std::string edit_answer();  // steps 1-3 of read_line: returns the typed line
     // Ctrl+C in an answer: "*Break*" right behind the typed text.
     [[noreturn]] void break_off_answer(ScreenPosition behind_text);
@@ -117,8 +116,8 @@ private:
     Colours colours_{7, 0};
     bool key_line_on_ = false;
     std::array<std::string, 10> soft_keys_{};
-    std::deque<std::uint8_t> owed_;  // characters a soft key still has to deliver
-    std::deque<Key> queue_;          // keys taken from the back end but not yet read
+    std::string owed_;          // characters a soft key still has to deliver, the next first
+    std::optional<Key> taken_;  // a key a wait took from the back end, not yet read
 };
 
 }  // namespace corvamel

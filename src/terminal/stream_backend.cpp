@@ -70,6 +70,15 @@ bool StreamBackend::read_input(int timeout_ms) {
     return true;
 }
 
+std::optional<Key> StreamBackend::key_ready() {
+    for (;;) {
+        if (std::optional<Key> key = decoder_.next_key()) return key;
+        // What has come already, the end of the input included (which
+        // makes a last ESC a key), without waiting for more.
+        if (input_ended_ || !read_input(0)) return decoder_.next_key();
+    }
+}
+
 std::optional<Key> StreamBackend::wait_key(std::optional<double> deadline) {
     for (;;) {
         if (std::optional<Key> key = decoder_.next_key()) return key;

@@ -22,6 +22,7 @@ public:
 
     void present(const Screen& screen, Moment moment) override;
     std::optional<Key> wait_key(std::optional<double> deadline) override;
+    std::optional<Key> key_ready() override;
     void flush_input() override { decoder_.reset(); }
     void bell() override {}
     double monotonic_seconds() override;
@@ -47,8 +48,9 @@ private:
     std::optional<Screen> last_written_;
     // Here rather than in read_input's frame: a page of stack that frame
     // would touch at its two ends on every run, for the few bytes most reads
-    // bring.
-    std::array<char, 4096> input_buffer_;
+    // bring. Small for the same reason: keys come a few at a time, and each
+    // untouched KiB here spreads the stack of every run further.
+    std::array<char, 512> input_buffer_;
 };
 
 }  // namespace corvamel

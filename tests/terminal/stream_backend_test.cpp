@@ -97,6 +97,22 @@ TEST_F(StreamBackendTest, AWaitEndsAtOnceWhileInputIsWaiting) {
     EXPECT_EQ(backend.wait_key(monotonic_now() + 0.05), std::nullopt);
 }
 
+TEST_F(StreamBackendTest, AKeyReadyIsOneThatHasComeAlready) {
+    StreamBackend backend(keys[0], screens[1]);
+    const double start = monotonic_now();
+    EXPECT_EQ(backend.key_ready(), std::nullopt) << "nothing typed";
+    type("x\x1b[");
+    EXPECT_EQ(backend.key_ready(), Key::character('x'));
+    EXPECT_EQ(backend.key_ready(), std::nullopt) << "half a sequence is not a key yet";
+    type("1;5D");
+    EXPECT_EQ(backend.key_ready(), Key::named(Special::ctrl_left));
+    type("\x1b");
+    end_input();
+    EXPECT_EQ(backend.key_ready(), Key::character(key_escape)) << "ESC at the end is Esc";
+    EXPECT_EQ(backend.key_ready(), std::nullopt);
+    EXPECT_LT(monotonic_now() - start, 1.0) << "none of these waits";
+}
+
 TEST_F(StreamBackendTest, ASequenceSplitAcrossWritesWaitsForItsRest) {
     StreamBackend backend(keys[0], screens[1]);
     type("\x1b[");
