@@ -102,10 +102,11 @@ private:
     // the rows it scrolls away.
     void write_wrapping(std::string_view text);
     void draw_key_line();
-    // Takes the next key: owed soft-key characters first, then the queue,
-    // then the back end (waiting for ever).
+    // Takes the next key: owed soft-key characters first, then the key a
+    // wait took, then the back end (waiting for ever).
     Key next_key();
-    // Waits up to `seconds` for a key; a key that arrives stays queued.
+    // Waits up to `seconds` for a key; a key that arrives is kept in taken_
+    // for the next read.
     bool key_arrives_within(double seconds);
     std::string edit_answer();  // steps 1-3 of read_line: returns the typed line
     // Ctrl+C in an answer: "*Break*" right behind the typed text.

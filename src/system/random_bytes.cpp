@@ -15,8 +15,8 @@ void random_bytes(unsigned char* bytes, std::size_t count) {
             got += static_cast<std::size_t>(n);
         } else if (n < 0 && errno != EINTR) {
             static unsigned counter = 0;
-            // The clock the program reads anyway: time() would be one more
-            // function of the C library to bind at every start.
+            // clock_gettime, which the program binds anyway: time() would be
+            // one more function of the C library to bind at every start.
             timespec now{};
             clock_gettime(CLOCK_REALTIME, &now);
             unsigned long seed = static_cast<unsigned long>(now.tv_sec ^ now.tv_nsec) * 2654435761UL + ++counter;

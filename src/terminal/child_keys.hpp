@@ -4,9 +4,9 @@
 // asked for application cursor keys). The forms of every common terminal
 // family are known (xterm, VTE, tmux and screen, rxvt, the Linux console:
 // the forms the key decoder knows, mapped here to libvterm's keys), with
-// their Shift, Alt and Ctrl forms. Everything else (text, control codes, Alt+key, sequences no key of
-// this table has, a sequence cut off at the end of the bytes) is passed on
-// as it came.
+// their Shift, Alt and Ctrl forms. Everything else (text, control codes,
+// Alt+key, sequences no key of this table has, a sequence cut off at the
+// end of the bytes) is passed on as it came.
 #pragma once
 
 #include <string_view>
