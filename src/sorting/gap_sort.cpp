@@ -27,9 +27,7 @@ GapSortCounts gap_sort(SortTable& table, const std::function<void(int gap)>& pro
     std::optional<k::BundleScratch> scratch;
     if (bundles) scratch.emplace(n);
     std::optional<k::InsertionScratch> rows;
-    if (insertion || vector_insertion) rows.emplace(n, table.has_tails());
-    std::optional<k::VectorInsertionScratch> vector_rows;
-    if (vector_insertion) vector_rows.emplace(n);
+    if (insertion || vector_insertion) rows.emplace(n, table.has_tails(), vector_insertion);
 
     GapSortCounts counts;
     k::PassExchanges passes;
@@ -38,7 +36,7 @@ GapSortCounts gap_sort(SortTable& table, const std::function<void(int gap)>& pro
         if (bundles && k::bundles_pay(n, gap))
             k::phase_bundles(slots, gap, passes, *scratch);
         else if (vector_insertion && k::vector_insertion_pays(n, gap))
-            k::phase_by_vector_insertion(slots, gap, passes, *vector_rows);
+            k::phase_by_vector_insertion(slots, gap, passes, *rows);
         else if (insertion || (vector_insertion && k::insertion_pays(gap)))
             k::phase_by_insertion(slots, gap, passes, *rows);
         else

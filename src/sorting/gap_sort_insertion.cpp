@@ -24,6 +24,7 @@
 #include <cassert>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -34,11 +35,38 @@ namespace {
 
 inline bool greater(const Key& a, const Key& b) { return a.high > b.high || (a.high == b.high && a.low > b.low); }
 
-// Sorts the row by insertion; adds to keys_with[c] each key that had c > 0
-// greater keys in front of it, and says what the greatest c was.
+// The counts of the keys that moved each number of places, grown as far as
+// the greatest count of the phase: its pages are touched only that far, and
+// most phases move no key more than a few places.
+class MoveCounts {
+public:
+    explicit MoveCounts(std::vector<std::int32_t>& keys_with) : keys_with_(keys_with) { keys_with_.clear(); }
+    void add(int places) {
+        const auto at = static_cast<std::size_t>(places);
+        if (at >= keys_with_.size()) [[unlikely]]
+            keys_with_.resize(at + 1);
+        ++keys_with_[at];
+    }
+    // Pass k exchanges once for every key with a count of k or more; the
+    // last pass, one past the greatest count, exchanges nothing.
+    void passes_into(PassExchanges& passes) const {
+        const std::size_t greatest = keys_with_.empty() ? 0 : keys_with_.size() - 1;
+        passes.assign(greatest + 1, 0);
+        std::int32_t at_least = 0;
+        for (std::size_t k = greatest; k >= 1; --k) {
+            at_least += keys_with_[k];
+            passes[k - 1] = at_least;
+        }
+    }
+
+private:
+    std::vector<std::int32_t>& keys_with_;
+};
+
+// Sorts the row by insertion and counts each key that had greater keys in
+// front of it.
 template <class Row, class Greater>
-int insertion_sort(Row* row, int size, std::int32_t* keys_with, Greater is_greater) {
-    int greatest = 0;
+void insertion_sort(Row* row, int size, MoveCounts& counts, Greater is_greater) {
     for (int i = 1; i < size; ++i) {
         const Row key = row[i];
         int at = i;
@@ -51,47 +79,72 @@ int insertion_sort(Row* row, int size, std::int32_t* keys_with, Greater is_great
         // key wait for the count of the one before.
         if (at != i) {
             row[at] = key;
-            ++keys_with[i - at];
-            greatest = std::max(greatest, i - at);
+            counts.add(i - at);
         }
     }
-    return greatest;
 }
 
 // Every chain copied out into `row`, sorted and copied back; the passes of
 // the phase from the counts.
 template <class Row, class Out, class In, class Greater>
-void sort_chains(const Slots& slots, int gap, PassExchanges& passes, Row* row, std::int32_t* keys_with, Out take,
-                 In put, Greater is_greater) {
+void sort_chains(const Slots& slots, int gap, PassExchanges& passes, Row* row, std::vector<std::int32_t>& keys_with,
+                 Out take, In put, Greater is_greater) {
     assert(phase_fits(slots, gap));
     const int n = slots.size;
-    std::fill_n(keys_with, n / gap + 2, 0);
-    int greatest = 0;
+    MoveCounts counts(keys_with);
     for (int chain = 0; chain < gap; ++chain) {
         int size = 0;
         for (int at = chain; at < n; at += gap) row[size++] = take(at);
-        greatest = std::max(greatest, insertion_sort(row, size, keys_with, is_greater));
+        insertion_sort(row, size, counts, is_greater);
         size = 0;
         for (int at = chain; at < n; at += gap) put(at, row[size++]);
     }
-    // Pass k exchanges once for every key with a count of k or more; the
-    // last pass, one past the greatest count, exchanges nothing.
-    passes.assign(static_cast<std::size_t>(greatest) + 1, 0);
-    std::int32_t at_least = 0;
-    for (int k = greatest; k >= 1; --k) {
-        at_least += keys_with[static_cast<std::size_t>(k)];
-        passes[static_cast<std::size_t>(k) - 1] = at_least;
+    counts.passes_into(passes);
+}
+
+// At the narrower gaps a chain's next key is close enough that moving keys
+// where they stand is quicker than copying each chain out and back: the
+// chains are sorted in one sweep up the table, each key moved up its own.
+void sort_chains_in_place(const Slots& slots, int gap, PassExchanges& passes, std::vector<std::int32_t>& keys_with) {
+    assert(phase_fits(slots, gap));
+    std::int64_t* high = slots.high;
+    std::int64_t* low = slots.low;
+    MoveCounts counts(keys_with);
+    for (int i = gap; i < slots.size; ++i) {
+        const Key key{high[i], low[i]};
+        int at = i;
+        int places = 0;
+        while (at >= gap && greater(Key{high[at - gap], low[at - gap]}, key)) {
+            high[at] = high[at - gap];
+            low[at] = low[at - gap];
+            at -= gap;
+            ++places;
+        }
+        if (places != 0) {
+            high[at] = key.high;
+            low[at] = key.low;
+            counts.add(places);
+        }
     }
+    counts.passes_into(passes);
 }
 
 }  // namespace
 
-InsertionScratch::InsertionScratch(int size, bool tails)
-    : keys_with_(std::make_unique_for_overwrite<std::int32_t[]>(static_cast<std::size_t>(size) + 2)) {
-    if (tails)
-        tailed_ = std::make_unique_for_overwrite<TailedKey[]>(static_cast<std::size_t>(size));
-    else
-        row_ = std::make_unique_for_overwrite<Key[]>(static_cast<std::size_t>(size));
+// Made by the allocation function, which makes the rows of either kind as
+// they are written; aligned for the vector rows.
+InsertionScratch::InsertionScratch(int size, bool tails, bool vectors)
+    : tails_(tails), vector_rows_(vectors ? static_cast<std::size_t>(size) / vector_insertion_min_gap + 2 : 0) {
+    const auto slots = static_cast<std::size_t>(size);
+    // A chain of a table without tails is sorted in a row from rows_from_gap on.
+    const std::size_t keys = tails ? slots * sizeof(TailedKey) : (slots / rows_from_gap + 1) * sizeof(Key);
+    const std::size_t bytes = std::max(keys, vectors ? (vector_rows_ + 1) * sizeof(VectorRow) : 0);
+    rows_.reset(::operator new(bytes, std::align_val_t{alignof(VectorRow)}));
+    if (vectors) vector_counts_ = std::make_unique_for_overwrite<std::int64_t[]>(4 * (vector_rows_ + 1));
+}
+
+void InsertionScratch::Free::operator()(void* block) const {
+    ::operator delete(block, std::align_val_t{alignof(VectorRow)});
 }
 
 // On a cache line of its own: the loop that moves a key up its row is a few
@@ -101,6 +154,10 @@ __attribute__((aligned(64))) void phase_by_insertion(const Slots& slots, int gap
                                                      InsertionScratch& scratch) {
     std::int64_t* high = slots.high;
     std::int64_t* low = slots.low;
+    if (!scratch.tailed() && gap < rows_from_gap) {
+        sort_chains_in_place(slots, gap, passes, scratch.keys_with());
+        return;
+    }
     if (!scratch.tailed()) {
         sort_chains(
             slots, gap, passes, scratch.row(), scratch.keys_with(), [&](int at) { return Key{high[at], low[at]}; },

@@ -127,15 +127,6 @@ private:
 
 void phase_bundles(const Slots& slots, int gap, PassExchanges& passes, BundleScratch& scratch);
 
-// A phase made by insertion, chain by chain (gap_sort_insertion.cpp): the
-// exchanges of each pass counted and not made pass after pass, the same
-// counts and the same order at the end. Any table (with tails too), any
-// gap with 2 x gap <= size, any processor.
-//
-// Where a chain is sorted, a row of its keys side by side (with their
-// tails, for a table that has them), and the counts of the keys that moved
-// each number of places: room for a table of `size` slots, kept from phase
-// to phase.
 struct Key {
     std::int64_t high;
     std::int64_t low;
@@ -145,45 +136,60 @@ struct TailedKey {
     std::int64_t low;
     std::uint32_t tail;
 };
+// Four chains side by side, a key of each.
+struct alignas(64) VectorRow {
+    std::int64_t high[4];
+    std::int64_t low[4];
+};
+
+// Where insertion sorts the chains of a table of `size` slots, kept from
+// phase to phase, so that its memory is found once a sort: the rows of a
+// chain's keys (with their tails, for a table that has them) and, for the
+// vector form, the rows of four chains side by side, with the count of each
+// key for the chains it sorts from their back. Both kinds of row share one
+// block: a phase is made one way or the other, and the block is only
+// touched as far as a phase writes rows (each writes its rows before it
+// reads them). So are the counts of the keys that moved each number of
+// places, which grow as far as a phase's greatest count.
 class InsertionScratch {
 public:
-    InsertionScratch(int size, bool tails);
-    Key* row() { return row_.get(); }
-    TailedKey* tailed() { return tailed_.get(); }  // null for a table without tails
-    std::int32_t* keys_with() { return keys_with_.get(); }
+    InsertionScratch(int size, bool tails, bool vectors = false);
+
+    Key* row() { return static_cast<Key*>(rows_.get()); }
+    TailedKey* tailed() { return tails_ ? static_cast<TailedKey*>(rows_.get()) : nullptr; }
+    // Room for vector_rows() rows, and one in front of them.
+    VectorRow* vector_row() { return static_cast<VectorRow*>(rows_.get()); }
+    std::size_t vector_rows() const { return vector_rows_; }
+    std::int64_t* vector_counts() { return vector_counts_.get(); }  // 4 for each row
+    std::vector<std::int32_t>& keys_with() { return keys_with_; }
 
 private:
-    std::unique_ptr<Key[]> row_;
-    std::unique_ptr<TailedKey[]> tailed_;
-    std::unique_ptr<std::int32_t[]> keys_with_;
+    struct Free {
+        void operator()(void* block) const;
+    };
+    bool tails_;
+    std::size_t vector_rows_;
+    std::unique_ptr<void, Free> rows_;
+    std::unique_ptr<std::int64_t[]> vector_counts_;
+    std::vector<std::int32_t> keys_with_;
 };
+
+// A phase made by insertion, chain by chain (gap_sort_insertion.cpp): the
+// exchanges of each pass counted and not made pass after pass, the same
+// counts and the same order at the end. Any table (with tails too), any
+// gap with 2 x gap <= size, any processor. A chain is sorted in a row of
+// its own from rows_from_gap on, and for a table with tails; below that,
+// where it stands (measured on random tables and on sorted batches).
+inline constexpr int rows_from_gap = 64;
 void phase_by_insertion(const Slots& slots, int gap, PassExchanges& passes, InsertionScratch& scratch);
 
 // A phase made by insertion with 256-bit vectors, four chains at a time
 // (gap_sort_vector_insertion.cpp): the same counts and the same order as
 // phase_by_insertion. Keys only (a table without tails), gaps from
 // vector_insertion_min_gap on with 2 x gap <= size, only where
-// vector_kernel_available() is true. Its scratch: the rows of four chains
-// side by side with the count of each key, and the counts of the keys that
-// moved each number of places, lane by lane, kept from phase to phase.
+// vector_kernel_available() is true.
 inline constexpr int vector_insertion_min_gap = 4;
-struct alignas(64) VectorRow {
-    std::int64_t high[4];
-    std::int64_t low[4];
-};
-class VectorInsertionScratch {
-public:
-    explicit VectorInsertionScratch(int size);
-
-private:
-    friend void phase_by_vector_insertion(const Slots& slots, int gap, PassExchanges& passes,
-                                          VectorInsertionScratch& scratch);
-    std::size_t rows_;
-    std::unique_ptr<VectorRow[]> row_;
-    std::unique_ptr<std::int64_t[]> counts_;
-    std::unique_ptr<std::int32_t[]> keys_with_;
-};
-void phase_by_vector_insertion(const Slots& slots, int gap, PassExchanges& passes, VectorInsertionScratch& scratch);
+void phase_by_vector_insertion(const Slots& slots, int gap, PassExchanges& passes, InsertionScratch& scratch);
 
 // Where, without bundles, insertion beats the vector passes (measured on
 // random tables and on sorted batches): with vectors for chains of 64 slots

@@ -1,9 +1,12 @@
 // The phase of the gap sort made by insertion four chains at a time, with
-// 256-bit vectors: the four chains side by side in the lanes of a row, each
-// row's keys moved down their lanes together (see gap_sort_insertion.cpp
-// for why the passes of a phase follow from each key's count of greater
-// keys in front of it). Built for any x86-64 processor and used only where
-// it has AVX2.
+// 256-bit vectors: four neighbouring chains side by side in the lanes of a
+// row, each row's keys moved down their lanes together (see
+// gap_sort_insertion.cpp for why the passes of a phase follow from each
+// key's count of greater keys in front of it). At the narrower gaps the
+// rows are where the chains stand, four slots side by side; from
+// rows_from_gap on they are copied out and back, so that a key moved up its
+// chain moves to the next place in memory. Built for any x86-64 processor
+// and used only where it has AVX2.
 //
 // A chain the passes turn nearly end over end (a table of sorted batches
 // appended one after the other makes such chains at the middle gaps) would
@@ -17,7 +20,7 @@
 #include <cassert>
 #include <cstdint>
 #include <climits>
-#include <memory>
+#include <vector>
 
 #include "core/processor_features.hpp"
 #include "sorting/avx2_keys.hpp"
@@ -33,59 +36,108 @@ using avx2::lanes;
 using avx2::load;
 using avx2::store;
 
-// The counts of the keys that moved each number of places, a histogram for
-// each lane (so that the four counts of a row never wait on one another),
-// and the greatest count.
-struct Tally {
-    std::int32_t* keys_with[4];
-    int greatest = 0;
-    void add_all(const std::int64_t* counts, int size) {
-        std::int32_t* const k0 = keys_with[0];
-        std::int32_t* const k1 = keys_with[1];
-        std::int32_t* const k2 = keys_with[2];
-        std::int32_t* const k3 = keys_with[3];
-        std::int64_t most = greatest;
-        for (int i = 0; i < size; i += 4) {
-            ++k0[counts[i]];
-            ++k1[counts[i + 1]];
-            ++k2[counts[i + 2]];
-            ++k3[counts[i + 3]];
-            most = std::max({most, counts[i], counts[i + 1], counts[i + 2], counts[i + 3]});
-        }
-        greatest = static_cast<int>(most);
+// The counts of the keys that moved each number of places, lane by lane
+// (keys_with[4 c + lane], so that the four counts of a row never wait on
+// one another), grown as far as the greatest count, and that count.
+class Tally {
+public:
+    explicit Tally(std::vector<std::int32_t>& keys_with) : keys_with_(keys_with) { keys_with_.clear(); }
+    void add(int lane, std::int64_t places) {
+        const auto at = 4 * static_cast<std::size_t>(places) + static_cast<std::size_t>(lane);
+        if (at >= keys_with_.size()) [[unlikely]]
+            keys_with_.resize(4 * static_cast<std::size_t>(places) + 4);
+        ++keys_with_[at];
     }
+    // The places each lane's key of a row moved.
+    CORVAMEL_AVX2 void add_row(__m256i places) {
+        alignas(32) std::int64_t lane[4];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(lane), places);
+        for (int i = 0; i < 4; ++i) add(i, lane[i]);
+    }
+    int greatest() const { return keys_with_.empty() ? 0 : static_cast<int>(keys_with_.size() / 4) - 1; }
+    const std::int32_t* keys_with() const { return keys_with_.data(); }
+
+private:
+    std::vector<std::int32_t>& keys_with_;
 };
 
-// Sorts the rows of a bundle by insertion, each row's four keys moved down
-// their lanes side by side. Forwards, each key's count, the number of
-// places it moved, goes into `counts` at the row it came from; Backwards
-// (the rows of the chains taken from their back), the counts go with their
-// keys, to be turned into counts of the keys in front once all are in
-// place. row[-1] holds the least key in every lane, and counts[-4 .. -1]
-// are there to be read.
-template <bool Backwards>
-CORVAMEL_AVX2 void sort_rows(VectorRow* row, std::int64_t* counts, int rows) {
-    for (int r = 1; r < rows; ++r) {
+// Where a bundle's rows are: copied out side by side, with a row of the
+// least key in front of row 0 (where a key moved down its lane stops
+// without a test for the first row), or where they stand in the table, a
+// gap apart.
+struct CopiedRows {
+    VectorRow* row;
+    static constexpr bool least_in_front = true;
+    std::int64_t* high(int r) const { return row[r].high; }
+    std::int64_t* low(int r) const { return row[r].low; }
+};
+struct TableRows {
+    std::int64_t* high_at;  // of row 0
+    std::int64_t* low_at;
+    int gap;
+    static constexpr bool least_in_front = false;
+    std::int64_t* high(int r) const { return high_at + static_cast<std::ptrdiff_t>(r) * gap; }
+    std::int64_t* low(int r) const { return low_at + static_cast<std::ptrdiff_t>(r) * gap; }
+};
+
+// Sorts `count` rows of a bundle by insertion, each row's four keys moved
+// down their lanes side by side, and counts the places each key moved.
+template <class Rows>
+CORVAMEL_AVX2 void sort_rows(const Rows& rows, int count, Tally& tally) {
+    for (int r = 1; r < count; ++r) {
+        const __m256i kh = load(rows.high(r));
+        const __m256i kl = load(rows.low(r));
+        __m256i ph = load(rows.high(r - 1));
+        __m256i pl = load(rows.low(r - 1));
+        __m256i gt = greater(ph, pl, kh, kl);
+        if (lanes(gt) == 0) continue;
+        __m256i active = _mm256_set1_epi64x(-1);
+        __m256i ch = kh, cl = kl;  // what row `at` holds now, where a lane is not moving
+        __m256i moves = _mm256_setzero_si256();
+        int at = r;
+        for (;;) {
+            store(rows.high(at), _mm256_blendv_epi8(ch, _mm256_blendv_epi8(kh, ph, gt), active));
+            store(rows.low(at), _mm256_blendv_epi8(cl, _mm256_blendv_epi8(kl, pl, gt), active));
+            moves = _mm256_sub_epi64(moves, gt);
+            active = gt;
+            --at;
+            if (lanes(active) == 0) break;
+            ch = ph;
+            cl = pl;
+            if (!Rows::least_in_front && at == 0) {
+                gt = _mm256_setzero_si256();  // the keys still moving stop at row 0
+                continue;
+            }
+            ph = load(rows.high(at - 1));
+            pl = load(rows.low(at - 1));
+            gt = _mm256_and_si256(greater(ph, pl, kh, kl), active);
+        }
+        tally.add_row(moves);
+    }
+}
+
+// The same from the back of the chains, the rows copied out in reverse:
+// the count of each key, of the greater keys behind it in its chain, goes
+// with it in `counts`, to be turned into a count of the keys in front once
+// all are in place. counts[-4 .. -1] are there to be read.
+CORVAMEL_AVX2 void sort_rows_from_the_back(VectorRow* row, std::int64_t* counts, int count) {
+    for (int r = 1; r < count; ++r) {
         const __m256i kh = load(row[r].high);
         const __m256i kl = load(row[r].low);
         __m256i ph = load(row[r - 1].high);
         __m256i pl = load(row[r - 1].low);
         __m256i gt = greater(ph, pl, kh, kl);
-        if (lanes(gt) == 0) {
-            if constexpr (!Backwards) store(counts + 4 * r, _mm256_setzero_si256());
-            continue;
-        }
+        if (lanes(gt) == 0) continue;
         __m256i active = _mm256_set1_epi64x(-1);
         __m256i ch = kh, cl = kl;  // what row `at` holds now, where a lane is not moving
-        __m256i cc = _mm256_setzero_si256(), pc = cc;
-        if constexpr (Backwards) pc = load(counts + 4 * (r - 1));
+        __m256i cc = _mm256_setzero_si256();
+        __m256i pc = load(counts + 4 * (r - 1));
         __m256i moves = _mm256_setzero_si256();
         int at = r;
         for (;;) {
             store(row[at].high, _mm256_blendv_epi8(ch, _mm256_blendv_epi8(kh, ph, gt), active));
             store(row[at].low, _mm256_blendv_epi8(cl, _mm256_blendv_epi8(kl, pl, gt), active));
-            if constexpr (Backwards)
-                store(counts + 4 * at, _mm256_blendv_epi8(cc, _mm256_blendv_epi8(moves, pc, gt), active));
+            store(counts + 4 * at, _mm256_blendv_epi8(cc, _mm256_blendv_epi8(moves, pc, gt), active));
             moves = _mm256_sub_epi64(moves, gt);
             active = gt;
             --at;
@@ -96,14 +148,38 @@ CORVAMEL_AVX2 void sort_rows(VectorRow* row, std::int64_t* counts, int rows) {
             // At row 0 the row in front is the least key, which stops every lane.
             ph = load(row[at - 1].high);
             pl = load(row[at - 1].low);
-            if constexpr (Backwards) pc = load(counts + 4 * (at - 1));
+            pc = load(counts + 4 * (at - 1));
             gt = _mm256_and_si256(greater(ph, pl, kh, kl), active);
         }
-        if constexpr (!Backwards) store(counts + 4 * r, moves);
+    }
+}
+
+inline bool greater_key(std::int64_t ah, std::int64_t al, std::int64_t bh, std::int64_t bl) {
+    return ah > bh || (ah == bh && al > bl);
+}
+
+// The last key of a chain one row longer than the bundle's others, moved up
+// its chain in the table once the rest of the chain is in order.
+void insert_last(std::int64_t* high, std::int64_t* low, int chain, int gap, int rows, int lane, Tally& tally) {
+    int at = chain + rows * gap;
+    const std::int64_t kh = high[at], kl = low[at];
+    int places = 0;
+    while (at - gap >= chain && greater_key(high[at - gap], low[at - gap], kh, kl)) {
+        high[at] = high[at - gap];
+        low[at] = low[at - gap];
+        at -= gap;
+        ++places;
+    }
+    if (places != 0) {
+        high[at] = kh;
+        low[at] = kl;
+        tally.add(lane, places);
     }
 }
 
 // Chains first .. first + 3: `rows` rows each, and some of them one more.
+// Forwards, at the gaps where a chain's next key is close, the rows are
+// sorted where they stand.
 CORVAMEL_AVX2 void sort_bundle(std::int64_t* high, std::int64_t* low, int first, int gap, int rows, int size,
                                VectorRow* row, std::int64_t* counts, Tally& tally) {
     // The lanes with a row more, as a mask and one by one.
@@ -123,28 +199,20 @@ CORVAMEL_AVX2 void sort_bundle(std::int64_t* high, std::int64_t* low, int first,
     const bool backwards = 2 * falls > 4 * half;
     const int all = rows + (longer > 0);
     if (!backwards) {
-        for (int r = 0; r < rows; ++r) {
-            store(row[r].high, load(high + first + r * gap));
-            store(row[r].low, load(low + first + r * gap));
-        }
-        if (longer > 0) {
-            // The lanes without the row get a key no other is above.
-            for (int lane = 0; lane < 4; ++lane) {
-                row[rows].high[lane] = lane < longer ? high[last + lane] : INT64_MAX;
-                row[rows].low[lane] = lane < longer ? low[last + lane] : INT64_MAX;
+        if (gap < rows_from_gap) {
+            sort_rows(TableRows{high + first, low + first, gap}, rows, tally);
+        } else {
+            for (int r = 0; r < rows; ++r) {
+                store(row[r].high, load(high + first + r * gap));
+                store(row[r].low, load(low + first + r * gap));
+            }
+            sort_rows(CopiedRows{row}, rows, tally);
+            for (int r = 0; r < rows; ++r) {
+                store(high + first + r * gap, load(row[r].high));
+                store(low + first + r * gap, load(row[r].low));
             }
         }
-        store(counts, _mm256_setzero_si256());
-        sort_rows<false>(row, counts, all);
-        tally.add_all(counts, 4 * all);
-        for (int r = 0; r < rows; ++r) {
-            store(high + first + r * gap, load(row[r].high));
-            store(low + first + r * gap, load(row[r].low));
-        }
-        for (int lane = 0; lane < longer; ++lane) {
-            high[last + lane] = row[rows].high[lane];
-            low[last + lane] = row[rows].low[lane];
-        }
+        for (int lane = 0; lane < longer; ++lane) insert_last(high, low, first + lane, gap, rows, lane, tally);
         return;
     }
     // From the back: row 0 is the extra row (or, in the lanes without
@@ -162,7 +230,7 @@ CORVAMEL_AVX2 void sort_bundle(std::int64_t* high, std::int64_t* low, int first,
         store(row[shift + r].low, load(low + first + (rows - 1 - r) * gap));
     }
     std::fill_n(counts, 4 * all, 0);
-    sort_rows<true>(row, counts, all);
+    sort_rows_from_the_back(row, counts, all);
     // Each key's count is of the greater keys behind it in the chain; the
     // ones in front are the rest of the keys greater than it, all of
     // those above its group of equal keys.
@@ -178,9 +246,8 @@ CORVAMEL_AVX2 void sort_bundle(std::int64_t* high, std::int64_t* low, int first,
         }
         __m256i count = _mm256_sub_epi64(greater_above, load(counts + 4 * r));
         if (r == 0) count = _mm256_andnot_si256(filler_lanes, count);
-        store(counts + 4 * r, count);
+        tally.add_row(count);
     }
-    tally.add_all(counts, 4 * all);
     // Back into the chains, the lanes without the extra row from row 1 on.
     for (int r = 0; r < rows; ++r) {
         const __m256i h = _mm256_blendv_epi8(load(row[r + shift].high), load(row[r].high), longer_lanes);
@@ -196,51 +263,44 @@ CORVAMEL_AVX2 void sort_bundle(std::int64_t* high, std::int64_t* low, int first,
 
 }  // namespace
 
-// Room for a phase at the least gap: a row for each of the size / gap + 1
-// slots of the longest chain, and one more, which the bundle's lanes without
-// a key of the last row fill.
-// In front of the rows, a row of the least key, where a key moved down its
-// lane stops without a test for the first row, and the counts of that row.
-VectorInsertionScratch::VectorInsertionScratch(int size)
-    : rows_(static_cast<std::size_t>(size) / vector_insertion_min_gap + 2),
-      row_(std::make_unique_for_overwrite<VectorRow[]>(rows_ + 1)),
-      counts_(std::make_unique<std::int64_t[]>(4 * (rows_ + 1))),
-      keys_with_(std::make_unique_for_overwrite<std::int32_t[]>(4 * rows_)) {
-    std::fill_n(row_[0].high, 4, INT64_MIN);
-    std::fill_n(row_[0].low, 4, INT64_MIN);
-}
-
-void phase_by_vector_insertion(const Slots& slots, int gap, PassExchanges& passes, VectorInsertionScratch& scratch) {
+void phase_by_vector_insertion(const Slots& slots, int gap, PassExchanges& passes, InsertionScratch& scratch) {
     assert(phase_fits(slots, gap) && gap >= vector_insertion_min_gap);
     assert(vector_kernel_available());
+    assert(scratch.vector_rows() >= static_cast<std::size_t>(slots.size / gap + 2));
     std::int64_t* high = slots.high;
     std::int64_t* low = slots.low;
     const int n = slots.size;
-    const int most = n / gap + 2;
-    std::int32_t* const keys_with = scratch.keys_with_.get();
-    std::fill_n(keys_with, 4 * most, 0);
-    Tally tally{{keys_with, keys_with + most, keys_with + 2 * most, keys_with + 3 * most}};
+    // In front of the rows, a row of the least key, where a key moved down
+    // its lane stops without a test for the first row, and the counts of
+    // that row, which are read and never kept. The rows share their room
+    // with the rows of phase_by_insertion, so they are written each phase.
+    VectorRow* const row = scratch.vector_row() + 1;
+    std::int64_t* const counts = scratch.vector_counts() + 4;
+    std::fill_n(row[-1].high, 4, INT64_MIN);
+    std::fill_n(row[-1].low, 4, INT64_MIN);
+    std::fill_n(counts - 4, 4, 0);
+    Tally tally(scratch.keys_with());
     for (int first = 0; first < gap; first += 4) {
         // The last bundle may take chains of the one before again: they
         // are in order, so their keys move no place and count nothing.
         const int from = std::min(first, gap - 4);
         const int rows = (n - (from + 3) + gap - 1) / gap;
-        sort_bundle(high, low, from, gap, rows, n, scratch.row_.get() + 1, scratch.counts_.get() + 4, tally);
+        sort_bundle(high, low, from, gap, rows, n, row, counts, tally);
     }
     // Pass k exchanges once for every key with a count of k or more; the
     // last pass, one past the greatest count, exchanges nothing.
-    passes.assign(static_cast<std::size_t>(tally.greatest) + 1, 0);
+    passes.assign(static_cast<std::size_t>(tally.greatest()) + 1, 0);
+    const std::int32_t* const keys_with = tally.keys_with();
     std::int32_t at_least = 0;
-    for (int k = tally.greatest; k >= 1; --k) {
-        at_least += keys_with[k] + keys_with[most + k] + keys_with[2 * most + k] + keys_with[3 * most + k];
+    for (int k = tally.greatest(); k >= 1; --k) {
+        at_least += keys_with[4 * k] + keys_with[4 * k + 1] + keys_with[4 * k + 2] + keys_with[4 * k + 3];
         passes[static_cast<std::size_t>(k) - 1] = at_least;
     }
 }
 
 #else
 
-VectorInsertionScratch::VectorInsertionScratch(int) : rows_(0) {}
-void phase_by_vector_insertion(const Slots&, int, PassExchanges&, VectorInsertionScratch&) {
+void phase_by_vector_insertion(const Slots&, int, PassExchanges&, InsertionScratch&) {
     assert(!"no vector insertion on this processor");
 }
 

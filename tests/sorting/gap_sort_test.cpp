@@ -273,7 +273,8 @@ TEST(GapSort, BundlesMakeTheReferencePhase) {
 // longer than 16 characters, and records equal in their first 16), keys
 // either side of the sign bit, tables in order (one pass that exchanges
 // nothing), in reverse (the most passes) and with every gap from 1 to half
-// the table.
+// the table, all with one scratch, as the sort keeps it: the counts one
+// phase leaves are no concern of the next.
 TEST(GapSort, InsertionMakesTheReferencePhase) {
     namespace k = gap_sort_kernels;
     std::mt19937 random(2626);
@@ -288,11 +289,11 @@ TEST(GapSort, InsertionMakesTheReferencePhase) {
             std::vector<std::string> records = random_records(random, size, alphabet.max_length, alphabet.letters);
             if (order == 4) std::sort(records.begin(), records.end());
             if (order == 5) std::sort(records.rbegin(), records.rend());
+            k::InsertionScratch scratch(size, table_of(records).has_tails());
             for (int gap = 1; 2 * gap <= size; gap = gap < 20 ? gap + 1 : gap * 2) {
                 // Each gap on what the one before left, as the sort goes on.
                 ASSERT_NO_FATAL_FAILURE(expect_reference_phase(
                     records, gap, order, [&](SortTable& table, int at, k::PassExchanges& got) {
-                        k::InsertionScratch scratch(size, table.has_tails());
                         k::phase_by_insertion(k::slots_of(table), at, got, scratch);
                     }));
             }
@@ -306,7 +307,9 @@ TEST(GapSort, InsertionMakesTheReferencePhase) {
 // that are and are not a multiple of the four lanes (the last bundle takes
 // chains of the one before again), tables in order, in reverse, in sorted
 // batches (chains sorted from their back) and each gap on what the gap
-// before left, as the sort goes on.
+// before left, as the sort goes on. The scratch is shared with the rows of
+// phase_by_insertion, which a phase of that kind in between fills with
+// other keys.
 TEST(GapSort, VectorInsertionMakesTheReferencePhase) {
     namespace k = gap_sort_kernels;
     if (!k::vector_kernel_available()) GTEST_SKIP() << "no vector kernel on this processor";
@@ -321,12 +324,20 @@ TEST(GapSort, VectorInsertionMakesTheReferencePhase) {
                 for (int from = 0; from < size; from += 40)
                     std::sort(records.begin() + from, records.begin() + std::min(size, from + 40));
             }
-            k::VectorInsertionScratch scratch(size);
+            k::InsertionScratch scratch(size, false, true);
             for (int gap = size / 2; gap >= k::vector_insertion_min_gap; gap = gap > 40 ? gap / 2 : gap - 1) {
                 ASSERT_NO_FATAL_FAILURE(expect_reference_phase(
                     records, gap, order, [&](SortTable& table, int at, k::PassExchanges& got) {
                         k::phase_by_vector_insertion(k::slots_of(table), at, got, scratch);
                     }));
+                // Other keys in the shared rows, the row in front of the
+                // vector rows among them (insertion sorts in rows from
+                // rows_from_gap on).
+                if (size >= 2 * k::rows_from_gap) {
+                    SortTable other = table_of(std::vector<std::string>(size, "\xff\xff"));
+                    k::PassExchanges ignored;
+                    k::phase_by_insertion(k::slots_of(other), k::rows_from_gap, ignored, scratch);
+                }
             }
         }
     }
