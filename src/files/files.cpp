@@ -207,7 +207,8 @@ OpenChannel Files::open_for_reading(int channel, std::string_view name) {
     RegularFile file = open_regular_file(path);
     if (file.error != 0) fail_opening(file.error, path);
     check_regular(file.status, path);
-    channels_[channel] = std::make_unique<Channel>(std::make_unique<RecordReader>(std::move(file.fd), path), path);
+    channels_[channel] =
+        std::make_unique<Channel>(std::make_unique<RecordReader>(std::move(file.fd), path, &spare_reader_buffers_), path);
     readers_[channel] = channels_[channel]->reader();
     return opened(channel);
 }

@@ -41,12 +41,12 @@
 
 #include "files/folder_lock.hpp"
 #include "files/open_channel.hpp"
+#include "files/record_reader.hpp"
 #include "system/unique_fd.hpp"
 
 namespace corvamel {
 
 class Channel;  // one open file; defined in files/channel.hpp
-class RecordReader;
 class RecordWriter;
 struct AppendEnd;
 
@@ -145,6 +145,9 @@ private:
 
     std::filesystem::path folder_;
     FolderLock lock_;  // before the channels: a closing channel may still need it
+    // What the last reader closed left for the next (before the channels,
+    // whose readers leave their buffers here as they close).
+    RecordReader::SpareBuffers spare_reader_buffers_;
     std::vector<std::unique_ptr<Channel>> channels_;
     // The reader of each channel open for reading, else null: the readers
     // are called once or twice a line, and this is their short way in.

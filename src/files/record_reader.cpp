@@ -30,14 +30,30 @@ constexpr char line_feed = 10;
 // its last block can be taken whatever the amount of data in it. It is not
 // cleared when made (a page fault and a clear of its pages at every open):
 // refill() clears the block behind the data, the only bytes read that a
-// read did not write.
-RecordReader::RecordReader(UniqueFd fd, std::filesystem::path path)
-    : fd_(std::move(fd)),
-      buffer_(new char[buffer_size + line_byte_block]),
-      line_marks_(std::make_unique_for_overwrite<std::uint64_t[]>(mark_words)),
-      line_index_(std::make_unique_for_overwrite<std::uint32_t[]>(index_capacity)),
-      quiet_groups_(std::make_unique<std::uint64_t[]>(quiet_map_words(buffer_size))),
-      path_(std::move(path)) {}
+// read did not write. Nor is anything else a reader takes over from
+// another: each fill writes the marks, the index and the quiet map of its
+// bytes before they are read.
+RecordReader::RecordReader(UniqueFd fd, std::filesystem::path path, SpareBuffers* spare)
+    : fd_(std::move(fd)), spare_(spare), path_(std::move(path)) {
+    if (spare_ && *spare_) {
+        Buffers& taken = **spare_;
+        buffer_ = std::move(taken.data);
+        line_marks_ = std::move(taken.line_marks);
+        line_index_ = std::move(taken.line_index);
+        quiet_groups_ = std::move(taken.quiet_groups);
+        spare_->reset();
+        return;
+    }
+    buffer_.reset(new char[buffer_size + line_byte_block]);
+    line_marks_ = std::make_unique_for_overwrite<std::uint64_t[]>(mark_words);
+    line_index_ = std::make_unique_for_overwrite<std::uint32_t[]>(index_capacity);
+    quiet_groups_ = std::make_unique<std::uint64_t[]>(quiet_map_words(buffer_size));
+}
+
+RecordReader::~RecordReader() {
+    if (spare_)
+        *spare_ = Buffers{std::move(buffer_), std::move(line_marks_), std::move(line_index_), std::move(quiet_groups_)};
+}
 
 bool RecordReader::refill() {
     if (finished_) return false;

@@ -40,6 +40,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -51,8 +52,24 @@ class RecordReader {
 public:
     static constexpr std::size_t buffer_size = 256 * 1024;
 
-    // `path` is the file, named in the cause of a failure.
-    explicit RecordReader(UniqueFd fd, std::filesystem::path path = {});
+    // The buffer and the maps of a reader, left by one that is done with
+    // them for the next to take: a file read twice (a count, then the scan)
+    // then finds and touches their pages once, not twice.
+    struct Buffers {
+        std::unique_ptr<char[]> data;
+        std::unique_ptr<std::uint64_t[]> line_marks;
+        std::unique_ptr<std::uint32_t[]> line_index;
+        std::unique_ptr<std::uint64_t[]> quiet_groups;
+    };
+    using SpareBuffers = std::optional<Buffers>;
+
+    // `path` is the file, named in the cause of a failure. With `spare`,
+    // the reader takes its buffers from there when there are some, and
+    // leaves them there when it is done; `spare` outlives the reader.
+    explicit RecordReader(UniqueFd fd, std::filesystem::path path = {}, SpareBuffers* spare = nullptr);
+    ~RecordReader();
+    RecordReader(const RecordReader&) = delete;
+    RecordReader& operator=(const RecordReader&) = delete;
 
     // No byte is left, or the next one is the end-of-file mark.
     bool at_end() { return !fill(); }
@@ -208,6 +225,7 @@ private:
     // Bit g: bytes 256 g to 256 g + 255 of the buffer hold no byte below 27
     // (end_mark_scan.hpp), as the refill found them.
     std::unique_ptr<std::uint64_t[]> quiet_groups_;
+    SpareBuffers* spare_;
     std::string line_;  // the last line next_line gave by the byte-by-byte rules
     bool finished_ = false;  // the last byte or a mark has been read: the file is not read again
     std::filesystem::path path_;

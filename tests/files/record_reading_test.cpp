@@ -326,23 +326,28 @@ TEST(RecordReading, CountUsesChannelOneAndClosesEveryChannel) {
 
 // ---- the reader's fast paths against its reference -----------------------------
 
-RecordReader reader_of_file(const TempFolder& folder, const std::string& name) {
+RecordReader reader_of_file(const TempFolder& folder, const std::string& name,
+                            RecordReader::SpareBuffers* spare = nullptr) {
     const std::string path = (folder / name).string();
-    return RecordReader(UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)));
+    return RecordReader(UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)), {}, spare);
 }
 
 // Every line by the rules alone, then every line by the reader's forms
 // picked at random line by line (each fast path, the rules, and skipping
 // by whole blocks), so that each path starts where another one stopped:
 // inside the line index, at a block edge, behind a line the rules took.
-void read_each_way(const TempFolder& folder, const std::vector<std::string>& expected, Random& next) {
+// The second reader takes over the buffers the reader of the file before
+// left in `spare`, as the channels do: nothing of that file may show.
+void read_each_way(const TempFolder& folder, const std::vector<std::string>& expected, Random& next,
+                   RecordReader::SpareBuffers& spare) {
     RecordReader by_rules = reader_of_file(folder, "PassMast.arc");
     std::vector<std::string> lines;
     while (!by_rules.at_end()) lines.push_back(by_rules.read_line_by_rules());
     ASSERT_EQ(lines, expected) << "by the rules";
     EXPECT_EQ(testing::fatal_message([&] { by_rules.read_line_by_rules(); }), "Input past end of file");
 
-    RecordReader reader = reader_of_file(folder, "PassMast.arc");
+    RecordReader reader = reader_of_file(folder, "PassMast.arc", &spare);
+    EXPECT_FALSE(spare.has_value()) << "the reader took the spare buffers";
     std::size_t k = 0;  // the line the reader stands at
     std::string_view view;
     const char* last_form = "none";
@@ -388,21 +393,26 @@ void read_each_way(const TempFolder& folder, const std::vector<std::string>& exp
 TEST(RecordReaderPaths, FixturesReadTheSameEachWay) {
     Random next(0xF1C7);
     TempFolder folder;
+    RecordReader::SpareBuffers spare;
     for (const LineCase& c : line_cases()) {
         SCOPED_TRACE(c.what);
         folder.put("PassMast.arc", c.bytes);
-        for (int round = 0; round < 4; ++round) read_each_way(folder, c.lines, next);
+        for (int round = 0; round < 4; ++round) {
+            read_each_way(folder, c.lines, next, spare);
+            EXPECT_TRUE(spare.has_value()) << "the reader left its buffers";
+        }
     }
 }
 
 TEST(RecordReaderPaths, RandomFilesReadTheSameEachWay) {
     Random next(0xFA57);
     TempFolder folder;
+    RecordReader::SpareBuffers spare;
     for (int round = 0; round < 40; ++round) {
         const std::string bytes = random_file(next, round);
         folder.put("PassMast.arc", bytes);
         SCOPED_TRACE("round " + std::to_string(round));
-        read_each_way(folder, lines_by_the_rules(bytes), next);
+        read_each_way(folder, lines_by_the_rules(bytes), next, spare);
     }
 }
 
