@@ -357,6 +357,11 @@ void Files::write_quoted_fields(int channel, std::initializer_list<std::string_v
     write_to(channel, line);
 }
 
+void Files::append_lines(int channel, std::string_view lines) {
+    assert(lines.empty() || lines.ends_with(record_line_end));
+    write_to(channel, lines);
+}
+
 void Files::append_line(int channel, std::string_view text) {
     RecordWriter& writer = writer_of(channel);  // a wrong channel is reported before anything is written
     try {

@@ -97,6 +97,9 @@ public:
     std::vector<std::string> read_fields(int channel, int count);
     void write_quoted_fields(int channel, std::initializer_list<std::string_view> texts);
     void append_line(int channel, std::string_view text);
+    // Lines that each end with record_line_end already, as append_line
+    // writes each of them: one call for many records.
+    void append_lines(int channel, std::string_view lines);
 
     // Counts the lines of a file on channel 1 and then closes every channel;
     // the 32,768th line stops with "Overflow".

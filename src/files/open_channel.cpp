@@ -60,6 +60,7 @@ void OpenChannel::write_quoted_fields(std::initializer_list<std::string_view> te
 }
 
 void OpenChannel::append_line(std::string_view text) const { open_files().append_line(number_, text); }
+void OpenChannel::append_lines(std::string_view lines) const { open_files().append_lines(number_, lines); }
 
 void OpenChannel::close() {
     if (files_ == nullptr) return;

@@ -26,6 +26,9 @@ namespace corvamel {
 
 class Files;
 
+// What ends every record the program writes.
+inline constexpr std::string_view record_line_end = "\r\n";
+
 class [[nodiscard("the channel is closed when the handle is dropped")]] OpenChannel {
 public:
     OpenChannel() = default;
@@ -44,6 +47,8 @@ public:
     std::vector<std::string> read_fields(int count) const;
     void write_quoted_fields(std::initializer_list<std::string_view> texts) const;
     void append_line(std::string_view text) const;
+    // Many records at once, each ended with record_line_end already.
+    void append_lines(std::string_view lines) const;
 
     // As Files::close_file: a write that could not be written out stops the
     // program here. Does nothing when the channel was closed already.

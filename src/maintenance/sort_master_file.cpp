@@ -32,6 +32,23 @@ SortTable load_sort_table(Files& files, std::int16_t lines) {
     return table;
 }
 
+// The records in their new order, a few thousand to a call: one call
+// through the file layer a record cost more than making the record.
+void write_sorted(const SortTable& table, const OpenChannel& work) {
+    constexpr std::size_t batch = 16 * 1024;
+    std::string lines;
+    lines.reserve(batch + 2 * slot_width);
+    for (std::size_t slot = 0; slot < table.size(); ++slot) {
+        table.append_record(slot, lines);
+        lines += record_line_end;
+        if (lines.size() >= batch) {
+            work.append_lines(lines);
+            lines.clear();
+        }
+    }
+    if (!lines.empty()) work.append_lines(lines);
+}
+
 // The sort is timed in whole hundredths of a second, the resolution of the
 // clock of the day, but on the monotonic clock, so that midnight or a clock
 // that is set cannot come in between. (Rounded without llround, the one
@@ -77,11 +94,7 @@ void sort_master_file(Console& console, Files& files) {
     // time is shown, so that a full disk stops the run here; it replaces the
     // master file only once it is complete, in one rename.
     OpenChannel work = files.open_work_file(1, data_file::sort_work);
-    std::string record;
-    for (std::size_t slot = 0; slot < table.size(); ++slot) {
-        table.record_into(slot, record);
-        work.append_line(record);
-    }
+    write_sorted(table, work);
     work.close();
 
     console.move_to(23, 2);

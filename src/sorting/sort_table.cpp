@@ -110,6 +110,11 @@ std::string SortTable::record(std::size_t index) const {
 }
 
 void SortTable::record_into(std::size_t index, std::string& out) const {
+    out.clear();
+    append_record(index, out);
+}
+
+void SortTable::append_record(std::size_t index, std::string& out) const {
     const std::uint64_t first = characters(high_[index]);
     const std::uint64_t second = characters(low_[index]);
     const std::uint32_t tail = tail_ids_[index];
@@ -119,10 +124,11 @@ void SortTable::record_into(std::size_t index, std::string& out) const {
         tail != 0 ? slot_width
                   : slot_width - static_cast<std::size_t>(second == blanks ? 8 + trailing_blanks(first)
                                                                            : trailing_blanks(second));
-    out.resize(slot_width);
-    std::memcpy(out.data(), &first, 8);
-    std::memcpy(out.data() + 8, &second, 8);
-    out.resize(length);
+    const std::size_t at = out.size();
+    out.resize(at + slot_width);
+    std::memcpy(out.data() + at, &first, 8);
+    std::memcpy(out.data() + at + 8, &second, 8);
+    out.resize(at + length);
     if (tail != 0) out += tails_[tail];
 }
 

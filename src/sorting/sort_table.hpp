@@ -33,6 +33,8 @@ public:
     std::string record(std::size_t index) const;
     // The same into `out`, which keeps its memory from record to record.
     void record_into(std::size_t index, std::string& out) const;
+    // The same on the end of `out`.
+    void append_record(std::size_t index, std::string& out) const;
     bool has_tails() const { return tails_.size() > 1; }
 
     // The order of slots a and b in the sort: <0, 0 or >0. The slower form

@@ -400,7 +400,8 @@ TEST(SortTable, KeepsRecordsWholeAndComparesThemPadded) {
 }
 
 // The forms that build no texts against the ones that do: every character
-// code, in the slot and in the tail, at every length around the slot's.
+// code, in the slot and in the tail, at every length around the slot's;
+// and every record appended on the end of one text.
 TEST(SortTable, UpperCasingAndReadingBackInPlace) {
     std::vector<std::string> records;
     for (int code = 0; code < 256; ++code) {
@@ -427,6 +428,7 @@ TEST(SortTable, UpperCasingAndReadingBackInPlace) {
         return static_cast<std::int64_t>(word ^ (std::uint64_t{1} << 63));
     };
     std::string out = "left over from before";
+    std::string appended = "in front", joined = "in front";
     for (std::size_t i = 0; i < records.size(); ++i) {
         SCOPED_TRACE(i);
         const std::string upper_cased = upper(records[i]);
@@ -437,7 +439,10 @@ TEST(SortTable, UpperCasingAndReadingBackInPlace) {
         direct.record_into(i, out);
         EXPECT_EQ(out, plain.record(i));
         EXPECT_EQ(out, upper(records[i]));
+        direct.append_record(i, appended);
+        joined += upper(records[i]);
     }
+    EXPECT_EQ(appended, joined);
 }
 
 }  // namespace
