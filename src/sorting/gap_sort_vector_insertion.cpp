@@ -81,9 +81,14 @@ struct TableRows {
 };
 
 // Sorts `count` rows of a bundle by insertion, each row's four keys moved
-// down their lanes side by side, and counts the places each key moved.
-template <class Rows>
-CORVAMEL_AVX2 void sort_rows(const Rows& rows, int count, Tally& tally) {
+// down their lanes side by side. Forwards, the places each key moved are
+// counted in `tally`. Backwards (the rows of the chains copied out from
+// their back), each key's count, of the greater keys behind it in its
+// chain, goes with it in `counts`, to be turned into a count of the keys in
+// front once all are in place; counts[-4 .. -1] are there to be read.
+template <bool Backwards, class Rows>
+CORVAMEL_AVX2 void sort_rows(const Rows& rows, int count, std::int64_t* counts, Tally& tally) {
+    static_assert(!Backwards || Rows::least_in_front);
     for (int r = 1; r < count; ++r) {
         const __m256i kh = load(rows.high(r));
         const __m256i kl = load(rows.low(r));
@@ -93,51 +98,15 @@ CORVAMEL_AVX2 void sort_rows(const Rows& rows, int count, Tally& tally) {
         if (lanes(gt) == 0) continue;
         __m256i active = _mm256_set1_epi64x(-1);
         __m256i ch = kh, cl = kl;  // what row `at` holds now, where a lane is not moving
+        __m256i cc = _mm256_setzero_si256(), pc = cc;
+        if constexpr (Backwards) pc = load(counts + 4 * (r - 1));
         __m256i moves = _mm256_setzero_si256();
         int at = r;
         for (;;) {
             store(rows.high(at), _mm256_blendv_epi8(ch, _mm256_blendv_epi8(kh, ph, gt), active));
             store(rows.low(at), _mm256_blendv_epi8(cl, _mm256_blendv_epi8(kl, pl, gt), active));
-            moves = _mm256_sub_epi64(moves, gt);
-            active = gt;
-            --at;
-            if (lanes(active) == 0) break;
-            ch = ph;
-            cl = pl;
-            if (!Rows::least_in_front && at == 0) {
-                gt = _mm256_setzero_si256();  // the keys still moving stop at row 0
-                continue;
-            }
-            ph = load(rows.high(at - 1));
-            pl = load(rows.low(at - 1));
-            gt = _mm256_and_si256(greater(ph, pl, kh, kl), active);
-        }
-        tally.add_row(moves);
-    }
-}
-
-// The same from the back of the chains, the rows copied out in reverse:
-// the count of each key, of the greater keys behind it in its chain, goes
-// with it in `counts`, to be turned into a count of the keys in front once
-// all are in place. counts[-4 .. -1] are there to be read.
-CORVAMEL_AVX2 void sort_rows_from_the_back(VectorRow* row, std::int64_t* counts, int count) {
-    for (int r = 1; r < count; ++r) {
-        const __m256i kh = load(row[r].high);
-        const __m256i kl = load(row[r].low);
-        __m256i ph = load(row[r - 1].high);
-        __m256i pl = load(row[r - 1].low);
-        __m256i gt = greater(ph, pl, kh, kl);
-        if (lanes(gt) == 0) continue;
-        __m256i active = _mm256_set1_epi64x(-1);
-        __m256i ch = kh, cl = kl;  // what row `at` holds now, where a lane is not moving
-        __m256i cc = _mm256_setzero_si256();
-        __m256i pc = load(counts + 4 * (r - 1));
-        __m256i moves = _mm256_setzero_si256();
-        int at = r;
-        for (;;) {
-            store(row[at].high, _mm256_blendv_epi8(ch, _mm256_blendv_epi8(kh, ph, gt), active));
-            store(row[at].low, _mm256_blendv_epi8(cl, _mm256_blendv_epi8(kl, pl, gt), active));
-            store(counts + 4 * at, _mm256_blendv_epi8(cc, _mm256_blendv_epi8(moves, pc, gt), active));
+            if constexpr (Backwards)
+                store(counts + 4 * at, _mm256_blendv_epi8(cc, _mm256_blendv_epi8(moves, pc, gt), active));
             moves = _mm256_sub_epi64(moves, gt);
             active = gt;
             --at;
@@ -145,12 +114,18 @@ CORVAMEL_AVX2 void sort_rows_from_the_back(VectorRow* row, std::int64_t* counts,
             ch = ph;
             cl = pl;
             cc = pc;
-            // At row 0 the row in front is the least key, which stops every lane.
-            ph = load(row[at - 1].high);
-            pl = load(row[at - 1].low);
-            pc = load(counts + 4 * (at - 1));
+            // With the least key in front of row 0, every lane stops there;
+            // without, the keys still moving stop at row 0.
+            if (!Rows::least_in_front && at == 0) {
+                gt = _mm256_setzero_si256();
+                continue;
+            }
+            ph = load(rows.high(at - 1));
+            pl = load(rows.low(at - 1));
+            if constexpr (Backwards) pc = load(counts + 4 * (at - 1));
             gt = _mm256_and_si256(greater(ph, pl, kh, kl), active);
         }
+        if constexpr (!Backwards) tally.add_row(moves);
     }
 }
 
@@ -200,13 +175,13 @@ CORVAMEL_AVX2 void sort_bundle(std::int64_t* high, std::int64_t* low, int first,
     const int all = rows + (longer > 0);
     if (!backwards) {
         if (gap < rows_from_gap) {
-            sort_rows(TableRows{high + first, low + first, gap}, rows, tally);
+            sort_rows<false>(TableRows{high + first, low + first, gap}, rows, counts, tally);
         } else {
             for (int r = 0; r < rows; ++r) {
                 store(row[r].high, load(high + first + r * gap));
                 store(row[r].low, load(low + first + r * gap));
             }
-            sort_rows(CopiedRows{row}, rows, tally);
+            sort_rows<false>(CopiedRows{row}, rows, counts, tally);
             for (int r = 0; r < rows; ++r) {
                 store(high + first + r * gap, load(row[r].high));
                 store(low + first + r * gap, load(row[r].low));
@@ -230,7 +205,7 @@ CORVAMEL_AVX2 void sort_bundle(std::int64_t* high, std::int64_t* low, int first,
         store(row[shift + r].low, load(low + first + (rows - 1 - r) * gap));
     }
     std::fill_n(counts, 4 * all, 0);
-    sort_rows_from_the_back(row, counts, all);
+    sort_rows<true>(CopiedRows{row}, all, counts, tally);
     // Each key's count is of the greater keys behind it in the chain; the
     // ones in front are the rest of the keys greater than it, all of
     // those above its group of equal keys.
