@@ -83,21 +83,21 @@ KNOWN_LIMITS = {
         "a run from start to exit executes about a hundred of the program's functions, which lld links "
         "first (src/start_up_order.txt), with .init, .fini and the PLT just before them "
         "(cmake/start_up_sections.ld); a pause that a key already typed has ended reads no clock, and the "
-        "console's queues and the start-up picture allocate nothing. Spawned directly, 10,000 times in turn, "
-        "a run now takes 586 us where it took 602 us before those last changes (/bin/true 515 us), with 63 "
-        "page faults where it had 67 (/bin/true 51). Of what is left above /bin/true, a trivial C++ program "
-        "with libstdc++ linked in takes 26 to 31 us (its run-time's relocations and the exception pool's "
-        "allocation, which sets up the heap), and this binary returning at the top of main 19 us more (130 "
-        "C library functions bound at start, as BIND_NOW asks, 600 relocations into three pages of data "
-        "made read-only after them, the initialisers of libstdc++ and libvterm, a bigger exit); the rest is "
-        "the program's own start, screens and exit. Most of it is first touches of pages, at 2 to 3.5 us "
-        "each here: 3 of stack (the screen model, the copy of the last screen written, the file table), 2 "
-        "of heap, 3 of relocated data, 1 or 2 of code. The kernel levels differ only by the variable set "
-        "for them: an unrelated variable of the same length costs what CORVAMEL_KERNEL=avx2 does; no "
-        "level's code is slower to start. Linking the C library in as well (-static-pie, PIE, RELRO and "
-        "BIND_NOW kept) was measured at 1.04x, but the package would then take no security update of the C "
-        "library and name no dependency on it, and the stripped binary would no longer show its stack "
-        "protector and checked calls to the hardening check, so it is not done",
+        "console's queues and the start-up picture allocate nothing. What is left is about 70 us above "
+        "/bin/true here. A trivial C++ program with libstdc++ linked in takes 26 to 31 us of it (its "
+        "run-time's relocations and the exception pool's allocation, which sets up the heap), and this "
+        "binary returning at the top of main 19 us more (130 C library functions bound at start, as "
+        "BIND_NOW asks, 600 relocations into three pages of data made read-only after them, the "
+        "initialisers of libstdc++ and libvterm, a bigger exit); the rest is the program's own start, "
+        "screens and exit. Most of it is first touches of pages, about 12 a run more than /bin/true makes: "
+        "3 of stack (the screen model, the copy of the last screen written, the "
+        "file table), 2 of heap, 3 of relocated data, 1 or 2 of code. Packed relative relocations (RELR) "
+        "were measured to make no difference. The kernel levels differ only by the variable set for them: "
+        "an unrelated variable of the same length costs what CORVAMEL_KERNEL=avx2 does; no level's code is "
+        "slower to start. Linking the C library in as well (-static-pie, PIE, RELRO and BIND_NOW kept) was "
+        "measured at 1.04x, but the package would then take no security update of the C library and name "
+        "no dependency on it, and the stripped binary would no longer show its stack protector and checked "
+        "calls to the hardening check, so it is not done",
     "whole SORT, 32,767 records as appended sorted batches of 256":
         "the work file is synced to disk before it is renamed over the master file, and the folder after "
         "it, so that a crash never leaves a half-written or a lost master file; sort -o does not sync, and "
@@ -110,7 +110,9 @@ KNOWN_LIMITS = {
         "by insertion, four chains side by side, whose cost follows the exchanges: at gap 127 alone each key "
         "moves past some 55 others (1.8 million exchanges, a quarter of the sort's time). The bundles of "
         "chains that make them at a fraction of that need AVX-512's lane masks and its 32 registers (a form "
-        "with AVX2 blends was measured slower than the passes); and the two syncs are in our figure only",
+        "with AVX2 blends was measured slower than the passes), and a merge that counts each key's greater "
+        "keys in front was measured slower than the insertion at every gap; and the two syncs are in our "
+        "figure only",
     "whole CLEAN, 32,767 records":
         "the work file is synced to disk before it is renamed over the master file, and the folder after "
         "it; grep's output is not synced",
