@@ -353,7 +353,7 @@ void Files::write_quoted_fields(int channel, std::initializer_list<std::string_v
         line += text;
         line += '"';
     }
-    line += "\r\n";
+    line += record_line_end;
     write_to(channel, line);
 }
 

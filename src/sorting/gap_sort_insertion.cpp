@@ -35,38 +35,14 @@ namespace {
 
 inline bool greater(const Key& a, const Key& b) { return a.high > b.high || (a.high == b.high && a.low > b.low); }
 
-// The counts of the keys that moved each number of places, grown as far as
-// the greatest count of the phase: its pages are touched only that far, and
-// most phases move no key more than a few places.
-class MoveCounts {
-public:
-    explicit MoveCounts(std::vector<std::int32_t>& keys_with) : keys_with_(keys_with) { keys_with_.clear(); }
-    void add(int places) {
-        const auto at = static_cast<std::size_t>(places);
-        if (at >= keys_with_.size()) [[unlikely]]
-            keys_with_.resize(at + 1);
-        ++keys_with_[at];
-    }
-    // Pass k exchanges once for every key with a count of k or more; the
-    // last pass, one past the greatest count, exchanges nothing.
-    void passes_into(PassExchanges& passes) const {
-        const std::size_t greatest = keys_with_.empty() ? 0 : keys_with_.size() - 1;
-        passes.assign(greatest + 1, 0);
-        std::int32_t at_least = 0;
-        for (std::size_t k = greatest; k >= 1; --k) {
-            at_least += keys_with_[k];
-            passes[k - 1] = at_least;
-        }
-    }
-
-private:
-    std::vector<std::int32_t>& keys_with_;
-};
-
 // Sorts the row by insertion and counts each key that had greater keys in
-// front of it.
+// front of it. On a cache line of its own, and not inlined: the loop that
+// moves a key up its row is a few instructions, and where the code around
+// it happened to put them decided whether they straddled two lines or
+// three, a tenth to a fifth of the phase (a change of the in-place form in
+// front of it moved this loop and cost a tenth).
 template <class Row, class Greater>
-void insertion_sort(Row* row, int size, MoveCounts& counts, Greater is_greater) {
+[[gnu::noinline, gnu::aligned(64)]] void insertion_sort(Row* row, int size, MoveCounts<1>& counts, Greater is_greater) {
     for (int i = 1; i < size; ++i) {
         const Row key = row[i];
         int at = i;
@@ -91,7 +67,7 @@ void sort_chains(const Slots& slots, int gap, PassExchanges& passes, Row* row, s
                  Out take, In put, Greater is_greater) {
     assert(phase_fits(slots, gap));
     const int n = slots.size;
-    MoveCounts counts(keys_with);
+    MoveCounts<1> counts(keys_with);
     for (int chain = 0; chain < gap; ++chain) {
         int size = 0;
         for (int at = chain; at < n; at += gap) row[size++] = take(at);
@@ -107,25 +83,9 @@ void sort_chains(const Slots& slots, int gap, PassExchanges& passes, Row* row, s
 // chains are sorted in one sweep up the table, each key moved up its own.
 void sort_chains_in_place(const Slots& slots, int gap, PassExchanges& passes, std::vector<std::int32_t>& keys_with) {
     assert(phase_fits(slots, gap));
-    std::int64_t* high = slots.high;
-    std::int64_t* low = slots.low;
-    MoveCounts counts(keys_with);
-    for (int i = gap; i < slots.size; ++i) {
-        const Key key{high[i], low[i]};
-        int at = i;
-        int places = 0;
-        while (at >= gap && greater(Key{high[at - gap], low[at - gap]}, key)) {
-            high[at] = high[at - gap];
-            low[at] = low[at - gap];
-            at -= gap;
-            ++places;
-        }
-        if (places != 0) {
-            high[at] = key.high;
-            low[at] = key.low;
-            counts.add(places);
-        }
-    }
+    MoveCounts<1> counts(keys_with);
+    for (int i = gap; i < slots.size; ++i)
+        if (const int places = insert_up_chain(slots.high, slots.low, i, gap); places != 0) counts.add(places);
     counts.passes_into(passes);
 }
 
@@ -147,9 +107,8 @@ void InsertionScratch::Free::operator()(void* block) const {
     ::operator delete(block, std::align_val_t{alignof(VectorRow)});
 }
 
-// On a cache line of its own: the loop that moves a key up its row is a few
-// instructions, and where the linker happened to place the function decided
-// whether they straddled two lines, which cost a fifth of the phase.
+// On a cache line of its own, for the loop of the in-place form inlined
+// here, for the same reason as insertion_sort.
 __attribute__((aligned(64))) void phase_by_insertion(const Slots& slots, int gap, PassExchanges& passes,
                                                      InsertionScratch& scratch) {
     std::int64_t* high = slots.high;

@@ -174,6 +174,56 @@ private:
     std::vector<std::int32_t> keys_with_;
 };
 
+// What both forms of insertion count: the keys that moved each number of
+// places, in `Lanes` tallies side by side (keys_with[Lanes c + lane], so
+// that the counts of keys moved side by side never wait on one another),
+// grown as far as the greatest count of the phase: their pages are touched
+// only that far, and most phases move no key more than a few places.
+template <std::size_t Lanes>
+class MoveCounts {
+public:
+    explicit MoveCounts(std::vector<std::int32_t>& keys_with) : keys_with_(keys_with) { keys_with_.clear(); }
+    void add(std::int64_t places, std::size_t lane = 0) {
+        const std::size_t at = Lanes * static_cast<std::size_t>(places) + lane;
+        if (at >= keys_with_.size()) [[unlikely]]
+            keys_with_.resize(Lanes * static_cast<std::size_t>(places) + Lanes);
+        ++keys_with_[at];
+    }
+    // Pass k exchanges once for every key with a count of k or more; the
+    // last pass, one past the greatest count, exchanges nothing.
+    void passes_into(PassExchanges& passes) const {
+        const std::size_t greatest = keys_with_.empty() ? 0 : keys_with_.size() / Lanes - 1;
+        passes.assign(greatest + 1, 0);
+        std::int32_t at_least = 0;
+        for (std::size_t k = greatest; k >= 1; --k) {
+            for (std::size_t lane = 0; lane < Lanes; ++lane) at_least += keys_with_[Lanes * k + lane];
+            passes[k - 1] = at_least;
+        }
+    }
+
+private:
+    std::vector<std::int32_t>& keys_with_;
+};
+
+// Moves the key in slot `at` up its chain, a gap at a time, past the greater
+// keys in front of it, and says how many places it moved. (A slot `gap` or
+// more from the front has a slot of its chain a gap in front of it.)
+inline int insert_up_chain(std::int64_t* high, std::int64_t* low, int at, int gap) {
+    const std::int64_t kh = high[at], kl = low[at];
+    int places = 0;
+    while (at >= gap && (high[at - gap] > kh || (high[at - gap] == kh && low[at - gap] > kl))) {
+        high[at] = high[at - gap];
+        low[at] = low[at - gap];
+        at -= gap;
+        ++places;
+    }
+    if (places != 0) {
+        high[at] = kh;
+        low[at] = kl;
+    }
+    return places;
+}
+
 // A phase made by insertion, chain by chain (gap_sort_insertion.cpp): the
 // exchanges of each pass counted and not made pass after pass, the same
 // counts and the same order at the end. Any table (with tails too), any

@@ -36,30 +36,14 @@ using avx2::lanes;
 using avx2::load;
 using avx2::store;
 
-// The counts of the keys that moved each number of places, lane by lane
-// (keys_with[4 c + lane], so that the four counts of a row never wait on
-// one another), grown as far as the greatest count, and that count.
-class Tally {
-public:
-    explicit Tally(std::vector<std::int32_t>& keys_with) : keys_with_(keys_with) { keys_with_.clear(); }
-    void add(int lane, std::int64_t places) {
-        const auto at = 4 * static_cast<std::size_t>(places) + static_cast<std::size_t>(lane);
-        if (at >= keys_with_.size()) [[unlikely]]
-            keys_with_.resize(4 * static_cast<std::size_t>(places) + 4);
-        ++keys_with_[at];
-    }
-    // The places each lane's key of a row moved.
-    CORVAMEL_AVX2 void add_row(__m256i places) {
-        alignas(32) std::int64_t lane[4];
-        _mm256_store_si256(reinterpret_cast<__m256i*>(lane), places);
-        for (int i = 0; i < 4; ++i) add(i, lane[i]);
-    }
-    int greatest() const { return keys_with_.empty() ? 0 : static_cast<int>(keys_with_.size() / 4) - 1; }
-    const std::int32_t* keys_with() const { return keys_with_.data(); }
+using Tally = MoveCounts<4>;
 
-private:
-    std::vector<std::int32_t>& keys_with_;
-};
+// The places each lane's key of a row moved.
+CORVAMEL_AVX2 void add_row(Tally& tally, __m256i places) {
+    alignas(32) std::int64_t lane[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lane), places);
+    for (std::size_t i = 0; i < 4; ++i) tally.add(lane[i], i);
+}
 
 // Where a bundle's rows are: copied out side by side, with a row of the
 // least key in front of row 0 (where a key moved down its lane stops
@@ -125,30 +109,7 @@ CORVAMEL_AVX2 void sort_rows(const Rows& rows, int count, std::int64_t* counts, 
             if constexpr (Backwards) pc = load(counts + 4 * (at - 1));
             gt = _mm256_and_si256(greater(ph, pl, kh, kl), active);
         }
-        if constexpr (!Backwards) tally.add_row(moves);
-    }
-}
-
-inline bool greater_key(std::int64_t ah, std::int64_t al, std::int64_t bh, std::int64_t bl) {
-    return ah > bh || (ah == bh && al > bl);
-}
-
-// The last key of a chain one row longer than the bundle's others, moved up
-// its chain in the table once the rest of the chain is in order.
-void insert_last(std::int64_t* high, std::int64_t* low, int chain, int gap, int rows, int lane, Tally& tally) {
-    int at = chain + rows * gap;
-    const std::int64_t kh = high[at], kl = low[at];
-    int places = 0;
-    while (at - gap >= chain && greater_key(high[at - gap], low[at - gap], kh, kl)) {
-        high[at] = high[at - gap];
-        low[at] = low[at - gap];
-        at -= gap;
-        ++places;
-    }
-    if (places != 0) {
-        high[at] = kh;
-        low[at] = kl;
-        tally.add(lane, places);
+        if constexpr (!Backwards) add_row(tally, moves);
     }
 }
 
@@ -187,7 +148,11 @@ CORVAMEL_AVX2 void sort_bundle(std::int64_t* high, std::int64_t* low, int first,
                 store(low + first + r * gap, load(row[r].low));
             }
         }
-        for (int lane = 0; lane < longer; ++lane) insert_last(high, low, first + lane, gap, rows, lane, tally);
+        // The keys of the row more, moved up their chains in the table once
+        // the rest of each chain is in order.
+        for (int lane = 0; lane < longer; ++lane)
+            if (const int places = insert_up_chain(high, low, last + lane, gap); places != 0)
+                tally.add(places, static_cast<std::size_t>(lane));
         return;
     }
     // From the back: row 0 is the extra row (or, in the lanes without
@@ -221,7 +186,7 @@ CORVAMEL_AVX2 void sort_bundle(std::int64_t* high, std::int64_t* low, int first,
         }
         __m256i count = _mm256_sub_epi64(greater_above, load(counts + 4 * r));
         if (r == 0) count = _mm256_andnot_si256(filler_lanes, count);
-        tally.add_row(count);
+        add_row(tally, count);
     }
     // Back into the chains, the lanes without the extra row from row 1 on.
     for (int r = 0; r < rows; ++r) {
@@ -262,15 +227,7 @@ void phase_by_vector_insertion(const Slots& slots, int gap, PassExchanges& passe
         const int rows = (n - (from + 3) + gap - 1) / gap;
         sort_bundle(high, low, from, gap, rows, n, row, counts, tally);
     }
-    // Pass k exchanges once for every key with a count of k or more; the
-    // last pass, one past the greatest count, exchanges nothing.
-    passes.assign(static_cast<std::size_t>(tally.greatest()) + 1, 0);
-    const std::int32_t* const keys_with = tally.keys_with();
-    std::int32_t at_least = 0;
-    for (int k = tally.greatest(); k >= 1; --k) {
-        at_least += keys_with[4 * k] + keys_with[4 * k + 1] + keys_with[4 * k + 2] + keys_with[4 * k + 3];
-        passes[static_cast<std::size_t>(k) - 1] = at_least;
-    }
+    tally.passes_into(passes);
 }
 
 #else
